@@ -1,0 +1,25 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+
+// Every wire constant of the two requests and the read reply, in one place.
+namespace ModbusWire {
+
+inline constexpr std::uint8_t FunctionReadHolding = 0x03;
+inline constexpr std::uint8_t FunctionWriteSingle = 0x06;
+inline constexpr std::uint8_t ExceptionFlag = 0x80;
+
+inline constexpr int RegisterCount = 42;          // 0x0000 .. 0x0029
+inline constexpr int RequestLength = 8;
+inline constexpr int CrcInputLength = 6;
+inline constexpr int ReplyByteCount = 2 * RegisterCount;   // 84, offset 2 of the reply
+inline constexpr int ReplyLength = 3 + ReplyByteCount + 2; // 89
+
+// Requests are built by copying these and overwriting the variable bytes.
+inline constexpr std::array<std::uint8_t, RequestLength> ReadRequestTemplate{0x01, 0x03, 0x00, 0x00, 0x00, 0x2A, 0xC4, 0x15};
+inline constexpr std::array<std::uint8_t, CrcInputLength> ReadCrcTemplate{0x01, 0x03, 0x00, 0x00, 0x00, 0x2A};
+inline constexpr std::array<std::uint8_t, RequestLength> WriteRequestTemplate{0x01, 0x06, 0x00, 0x04, 0x00, 0x00, 0x00, 0x01};
+inline constexpr std::array<std::uint8_t, CrcInputLength> WriteCrcTemplate{0x01, 0x06, 0x00, 0x04, 0x00, 0x00};
+
+} // namespace ModbusWire

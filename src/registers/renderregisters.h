@@ -1,0 +1,12 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+struct AppState;
+class RegisterTable;
+
+// Rewrites the 42 rows of table from a complete reply (at least 89 items, the
+// decimal texts of the reply's bytes). Also rewrites the decimals items of
+// registers 3, 4 and 30 from register 2 of the same reply.
+void renderRegisters(const std::vector<std::string>& replyItems, AppState& state, RegisterTable& table);

@@ -1,0 +1,9 @@
+#pragma once
+
+#include <QString>
+
+class QSettings;
+
+// The device that COM number n names: "COMn" on Windows; elsewhere the mapping
+// ports/COMn of the settings store when present, else /dev/ttyUSB<n-1>.
+QString portDeviceName(int comNumber, const QSettings& settings);

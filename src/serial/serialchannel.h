@@ -1,0 +1,65 @@
+#pragma once
+
+#include <QObject>
+#include <QString>
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+class QSettings;
+class SerialReader;
+
+// The serial line to the meter. A reader thread owns the port and does every
+// device read and write; the user-interface thread hands it work with blocking
+// queued calls. Received bytes come back as one byteReceived per byte, in order,
+// from the event loop only.
+class SerialChannel : public QObject {
+    Q_OBJECT
+public:
+    enum class OpenFailure { None, Missing, Busy, NoPermission, Configuration, Other };
+
+    // settings resolves COM numbers to devices (see portDeviceName); it must
+    // outlive the channel.
+    explicit SerialChannel(const QSettings& settings, QObject* parent = nullptr);
+    ~SerialChannel() override;
+
+    int portNumber() const { return portNumber_; }
+    void setPortNumber(int n);  // below 1 is stored as 1
+    int baudRate() const { return baudRate_; }
+    void setBaudRate(int baud); // negative is stored as 0
+
+    // 1 when the port is open and the reader thread runs, 0 otherwise.
+    int openChannel();
+    void closeChannel();
+    bool isOpen() const;
+
+    // 0 with the channel closed, 1 with nothing to write, else 1 when the device
+    // reported the write complete. Input still waiting in the driver is purged
+    // first; the call returns when the bytes are written.
+    int sendBytes(const std::vector<std::uint8_t>& bytes);
+    int sendText(const std::string& text);
+
+    OpenFailure lastOpenFailure() const { return lastOpenFailure_; }
+    QString lastOpenError() const { return lastOpenError_; }
+    QString deviceName() const; // what portNumber() resolves to now
+
+signals:
+    void byteReceived(int value);
+    // The device went away while open (adapter unplugged). The channel has
+    // closed itself already; emitted once per loss.
+    void deviceLost();
+
+private:
+    void deliverPending();
+    void onReaderLostDevice();
+
+    const QSettings& settings_;
+    int portNumber_ = 1;
+    int baudRate_ = 9600;
+    OpenFailure lastOpenFailure_ = OpenFailure::None;
+    QString lastOpenError_;
+    struct Impl;
+    std::unique_ptr<Impl> d_;
+};
