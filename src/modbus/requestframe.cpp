@@ -1,0 +1,52 @@
+#include "modbus/requestframe.h"
+
+#include "app/appstate.h"
+#include "app/conversionrules.h"
+#include "modbus/crc16.h"
+#include "modbus/modbuswire.h"
+
+namespace {
+
+std::uint8_t low8(std::int32_t value)
+{
+    return static_cast<std::uint8_t>(static_cast<std::uint32_t>(value) & 0xFFu);
+}
+
+// The CRC closes the frame low byte first, as Modbus RTU puts it on the wire.
+void closeFrame(AppState& state)
+{
+    const std::int32_t crc = crc16Modbus(state.CrcInput);
+    state.RequestFrame[6] = low8(crc % 256);
+    state.RequestFrame[7] = low8(crc / 256);
+}
+
+} // namespace
+
+void buildReadRequest(AppState& state, std::int32_t deviceId)
+{
+    using namespace ModbusWire;
+    state.RequestFrame.assign(ReadRequestTemplate.begin(), ReadRequestTemplate.end());
+    state.RequestFrame[0] = low8(deviceId);
+
+    state.CrcInput.assign(ReadCrcTemplate.begin(), ReadCrcTemplate.end());
+    state.CrcInput[0] = low8(deviceId);
+
+    closeFrame(state);
+}
+
+void buildWriteRequest(AppState& state, std::int32_t deviceId, std::int32_t editRow, std::int32_t editValue)
+{
+    using namespace ModbusWire;
+    using namespace ConversionRules;
+    state.RequestFrame.assign(WriteRequestTemplate.begin(), WriteRequestTemplate.end());
+    state.RequestFrame[0] = low8(deviceId);
+    state.RequestFrame[3] = low8(editRow);
+    state.RequestFrame[4] = low8(floorToInt(static_cast<double>(editValue) / 256.0));
+    state.RequestFrame[5] = low8(realToInt(realMod(static_cast<double>(editValue), 256.0)));
+
+    state.CrcInput.assign(WriteCrcTemplate.begin(), WriteCrcTemplate.end());
+    for (int i = 0; i < CrcInputLength; ++i)
+        state.CrcInput[i] = state.RequestFrame[i];
+
+    closeFrame(state);
+}
