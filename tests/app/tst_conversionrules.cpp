@@ -577,6 +577,10 @@ void TestConversionRules::formatFixedCases_data()
     QTest::newRow("-0.001, 2") << -0.001 << 2 << QByteArray("0.00");
     QTest::newRow("-0.0, 2") << -0.0 << 2 << QByteArray("0.00");
     QTest::newRow("0.5, 1") << 0.5 << 1 << QByteArray("0.5");
+    // From 2^14 on the 1e-12 bias is lost in u, so these halves round up through f >= 0.5 alone.
+    QTest::newRow("16384.5, 0") << 16384.5 << 0 << QByteArray("16385");
+    QTest::newRow("-100000.5, 0") << -100000.5 << 0 << QByteArray("-100001");
+    QTest::newRow("65535.25, 1") << 65535.25 << 1 << QByteArray("65535.3");
     QTest::newRow("1/3, 4") << 1.0 / 3.0 << 4 << QByteArray("0.3333");
     QTest::newRow("1234.5, -1") << 1234.5 << -1 << QByteArray("1230");
     QTest::newRow("1235, -1") << 1235.0 << -1 << QByteArray("1240");
