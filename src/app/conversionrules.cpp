@@ -4,7 +4,6 @@
 #include <array>
 #include <charconv>
 #include <cmath>
-#include <cstring>
 #include <limits>
 #include <system_error>
 
@@ -88,62 +87,52 @@ double powerOfTen(std::int32_t n)
     return std::pow(10.0, n);
 }
 
-// 13 significant decimal digits of |x| (x finite, non-zero), rounded to nearest
-// with an exact half going away from zero, and the decimal exponent of the first.
-struct Digits13 {
-    char digits[13];
-    int exponent;
-};
-
-Digits13 roundTo13Digits(double m)
+// Digits and decimal exponent of a to_chars scientific text such as "1.25e+03".
+void readScientific(const char* begin, const char* end, std::string& digits, int& exponent)
 {
-    Digits13 out {};
+    const std::string_view text(begin, static_cast<std::size_t>(end - begin));
+    const std::size_t ePos = text.find('e');
+    digits.clear();
+    for (std::size_t i = 0; i < ePos; ++i)
+        if (text[i] != '.')
+            digits.push_back(text[i]);
+    const char* exponentBegin = begin + ePos + 1;
+    if (*exponentBegin == '+')
+        ++exponentBegin;
+    std::from_chars(exponentBegin, end, exponent);
+}
+
+// 13 significant decimal digits of m (finite, positive), rounded to nearest with
+// an exact half going away from zero, and the decimal exponent of the first digit.
+void roundTo13Digits(double m, std::string& digits, int& exponent)
+{
     // The shortest text that reads back as m: when it has at most 13 digits it is
     // already the nearest 13-digit value, as a double is far finer than that.
     char shortest[64];
     auto res = std::to_chars(shortest, shortest + sizeof shortest, m, std::chars_format::scientific);
-    std::string_view s(shortest, static_cast<std::size_t>(res.ptr - shortest));
-    std::size_t ePos = s.find('e');
-    std::string mantissa;
-    for (std::size_t i = 0; i < ePos; ++i)
-        if (s[i] != '.')
-            mantissa.push_back(s[i]);
-    int exponent = 0;
-    std::from_chars(s.data() + ePos + 1 + (s[ePos + 1] == '+'), s.data() + s.size(), exponent);
+    readScientific(shortest, res.ptr, digits, exponent);
+    if (digits.size() <= 13)
+        return;
 
-    if (mantissa.size() > 13) {
-        // Round the exact binary value by hand so that an exact half goes away
-        // from zero; 800 digits hold every double's expansion exactly.
-        static thread_local std::array<char, 900> exact;
-        res = std::to_chars(exact.data(), exact.data() + exact.size(), m, std::chars_format::scientific, 800);
-        std::string_view e(exact.data(), static_cast<std::size_t>(res.ptr - exact.data()));
-        ePos = e.find('e');
-        mantissa.clear();
-        for (std::size_t i = 0; i < ePos; ++i)
-            if (e[i] != '.')
-                mantissa.push_back(e[i]);
-        std::from_chars(e.data() + ePos + 1 + (e[ePos + 1] == '+'), e.data() + e.size(), exponent);
-        const bool up = mantissa[13] >= '5';
-        mantissa.resize(13);
-        if (up) {
-            int i = 12;
-            while (i >= 0 && mantissa[static_cast<std::size_t>(i)] == '9') {
-                mantissa[static_cast<std::size_t>(i)] = '0';
-                --i;
-            }
-            if (i >= 0) {
-                ++mantissa[static_cast<std::size_t>(i)];
-            } else {
-                mantissa.insert(mantissa.begin(), '1');
-                mantissa.resize(13);
-                ++exponent;
-            }
-        }
+    // Otherwise round the exact binary value by hand, as to_chars would round an
+    // exact half to even; 800 digits hold every double's expansion exactly.
+    char exact[900];
+    res = std::to_chars(exact, exact + sizeof exact, m, std::chars_format::scientific, 800);
+    readScientific(exact, res.ptr, digits, exponent);
+    const bool up = digits[13] >= '5';
+    digits.resize(13);
+    if (!up)
+        return;
+    std::size_t i = 13;
+    while (i > 0 && digits[i - 1] == '9')
+        digits[--i] = '0';
+    if (i > 0) {
+        ++digits[i - 1];
+    } else {
+        digits.insert(digits.begin(), '1');
+        digits.resize(13);
+        ++exponent;
     }
-    mantissa.resize(13, '0');
-    std::memcpy(out.digits, mantissa.data(), 13);
-    out.exponent = exponent;
-    return out;
 }
 
 void insertThousands(std::string& text)
@@ -326,15 +315,16 @@ std::string realToText(double x)
     if (x == 0.0)
         return "0";
 
-    const Digits13 r = roundTo13Digits(std::fabs(x));
-    std::string_view digits(r.digits, 13);
+    std::string rounded;
+    int e = 0;
+    roundTo13Digits(std::fabs(x), rounded, e);
+    std::string_view digits(rounded);
     while (digits.size() > 1 && digits.back() == '0')
         digits.remove_suffix(1);
 
     std::string out;
     if (x < 0)
         out.push_back('-');
-    const int e = r.exponent;
     if (e >= -4 && e <= 12) {
         if (e < 0) {
             out += "0.";
