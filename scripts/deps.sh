@@ -7,6 +7,7 @@ packages=(
   qt6-base-dev qt6-serialport-dev libgl-dev
   fonts-wqy-microhei
   libmodbus-dev mbpoll python3-pymodbus python3-serial socat xvfb
+  clang-14 libclang-rt-14-dev
   locales
 )
 

@@ -1,0 +1,148 @@
+// Reply assembly and rendering fed an arbitrary byte stream, interleaved with
+// the resets the window does (a read, the start of an edit, a write request, the
+// mode-switch command). A small model of the assembly, written from its rules,
+// runs alongside: the program must agree with it on every byte.
+//
+// Input: records of [length L][L received bytes][action][argument bytes...].
+
+#include "fuzzsupport.h"
+#include "tablecheck.h"
+
+#include "app/appstate.h"
+#include "modbus/replyassembly.h"
+#include "modbus/requestframe.h"
+#include "registers/memorytable.h"
+#include "registers/registermap.h"
+#include "serial/statuslamp.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+using namespace fuzzsupport;
+
+namespace {
+
+struct Model {
+    std::vector<std::uint8_t> items; // the numbers replyText holds
+    int count = 0;
+    int editing = 0;
+    int requestAddress = -1; // byte 0 of the last request built; -1 before the first
+    std::uint64_t rendered = 0;
+    std::uint64_t bad = 0;
+};
+
+std::string expectedText(const std::vector<std::uint8_t>& items)
+{
+    std::string text;
+    for (std::uint8_t b : items)
+        text += std::to_string(b) + ",";
+    return text;
+}
+
+void checkRequest(const AppState& state, std::uint8_t function, std::uint8_t address, int row = 0, int value = 0)
+{
+    const auto& f = state.RequestFrame;
+    expectTrue("request is 8 bytes", f.size() == 8);
+    expectTrue("request address", f[0] == address);
+    expectTrue("request function", f[1] == function);
+    const std::uint16_t crc = crc16(f.data(), 6);
+    expectTrue("request CRC, low byte first", f[6] == (crc & 0xFF) && f[7] == (crc >> 8));
+    expectTrue("CRC input is the first six bytes", std::equal(f.begin(), f.begin() + 6, state.CrcInput.begin(), state.CrcInput.end()));
+    if (function == 0x03)
+        expectTrue("read of 42 from 0", f[2] == 0 && f[3] == 0 && f[4] == 0 && f[5] == 0x2A);
+    else
+        expectTrue("write of one register", f[2] == 0 && f[3] == row && f[4] == (value >> 8) && f[5] == (value & 0xFF));
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+{
+    AppState state;
+    buildRegisterMap(state);
+    PlainLamp lamp;
+    MemoryTable table;
+    ReplyAssembly assembly(state, lamp, table);
+    Model model;
+
+    std::size_t pos = 0;
+    const auto next = [&]() -> std::uint8_t { return pos < size ? data[pos++] : 0; };
+
+    while (pos < size) {
+        const std::size_t length = std::min<std::size_t>(next(), size - pos);
+        for (std::size_t i = 0; i < length; ++i) {
+            const std::uint8_t b = data[pos++];
+            assembly.onReplyByte(b);
+            expectTrue("lamp green after every byte", lamp.colour() == LampGreen);
+            expectTrue("replyReady only inside the event", state.replyReady == 0);
+            if (model.editing)
+                continue;
+            model.items.push_back(b);
+            if (++model.count < 89)
+                continue;
+            const std::vector<std::uint8_t> first(model.items.begin(), model.items.begin() + 89);
+            if (isValidReply(first, model.requestAddress)) {
+                ++model.rendered;
+                expectTrue("a valid reply is rendered", assembly.renderedReplies == model.rendered);
+                checkRenderedTable(table, state, registersOf(first));
+            } else {
+                ++model.bad;
+                expectTrue("an invalid reply is counted", assembly.badReplies == model.bad);
+            }
+            model.items.clear();
+            model.count = 0;
+        }
+        expectTrue("replyCount", state.replyCount == model.count);
+        expectTrue("rendered count", assembly.renderedReplies == model.rendered);
+        expectTrue("bad count", assembly.badReplies == model.bad);
+        expectEqual("replyText", assembly.replyText, expectedText(model.items));
+        expectTrue("table is empty or has 42 rows", table.rowCount() == 0 || table.rowCount() == 42);
+
+        if (pos >= size)
+            break;
+        switch (next() % 5) {
+        case 0:
+            break;
+        case 1: { // readRegisters
+            const std::uint8_t id = next();
+            buildReadRequest(state, id);
+            checkRequest(state, 0x03, id);
+            assembly.replyText.clear();
+            state.replyCount = 0;
+            state.editing = 0;
+            state.replyReady = 0;
+            lamp.setColour(LampRed);
+            model.items.clear();
+            model.count = 0;
+            model.editing = 0;
+            model.requestAddress = id;
+            break;
+        }
+        case 2: // an in-place edit begins
+            state.editing = 1;
+            state.replyReady = 0;
+            state.replyCount = 0;
+            model.editing = 1;
+            model.count = 0;
+            break;
+        case 3: { // the edited value is written
+            const std::uint8_t id = next();
+            const std::int32_t row = next();
+            const std::int32_t value = std::int32_t(next()) << 8 | next();
+            buildWriteRequest(state, id, row, value);
+            checkRequest(state, 0x06, id, row, value);
+            lamp.setColour(LampRed);
+            model.requestAddress = id;
+            break;
+        }
+        case 4: // the mode-switch command
+            state.replyReady = 0;
+            state.replyCount = 0;
+            model.count = 0;
+            break;
+        }
+    }
+    return 0;
+}
