@@ -1,0 +1,143 @@
+#include "registers/renderregisters.h"
+
+#include "app/appstate.h"
+#include "app/conversionrules.h"
+#include "registers/registertable.h"
+
+#include <cstddef>
+
+using namespace ConversionRules;
+
+namespace {
+
+constexpr int RegisterCount = 42;
+constexpr std::size_t ReplyItemCount = 89;
+
+// Register 2 carries the decimal places of registers 3 and 30 (high byte) and
+// the sign and decimal places of register 4 (low byte).
+constexpr int VoltageRegister = 3;
+constexpr int CurrentRegister = 4;
+constexpr int Dac01Register = 30;
+
+const std::string& item(const std::vector<std::string>& list, std::size_t index)
+{
+    static const std::string empty;
+    return index < list.size() ? list[index] : empty;
+}
+
+void setItem(std::vector<std::string>& list, std::size_t index, std::string text)
+{
+    if (list.size() <= index)
+        list.resize(index + 1);
+    list[index] = std::move(text);
+}
+
+std::string zeroFill(std::string text)
+{
+    if (textLength(text) == 1)
+        text = joinText("0000", text);
+    if (textLength(text) == 2)
+        text = joinText("000", text);
+    if (textLength(text) == 3)
+        text = joinText("00", text);
+    if (textLength(text) == 4)
+        text = joinText("0", text);
+    return text;
+}
+
+std::string byteHex(std::int32_t byte)
+{
+    const std::string hex = hexText(byte);
+    return textLength(hex) == 1 ? joinText("0x0", hex) : joinText("0x", hex);
+}
+
+} // namespace
+
+void renderRegisters(const std::vector<std::string>& replyItems, AppState& state, RegisterTable& table)
+{
+    if (replyItems.size() < ReplyItemCount)
+        return;
+
+    const std::int32_t reg2High = textToInt(replyItems[7]);
+    const std::int32_t reg2Low = textToInt(replyItems[8]);
+
+    for (int r = 0; r < RegisterCount; ++r) {
+        const auto n = static_cast<std::size_t>(r);
+        std::string prefixText;
+        table.deleteRow(r);
+
+        const std::int32_t hiByte = textToInt(replyItems[2 * n + 3]);
+        const std::int32_t loByte = textToInt(replyItems[2 * n + 4]);
+        const double v = static_cast<double>(hiByte) * 256.0 + static_cast<double>(loByte);
+        std::string valueText = zeroFill(formatFixed(v, 0));
+        table.insertRow(r, valueText);
+
+        const std::string high = intToText(realToInt(v / 256.0));
+        const std::string low = realToText(realMod(v, 256.0));
+
+        if (r == 5) {
+            if (v <= 4095) {
+                prefixText = "+";
+            } else {
+                valueText = realToText(v - 4096);
+                prefixText = "-";
+            }
+        }
+        if (r == VoltageRegister)
+            setItem(state.decimalsList, VoltageRegister, realToText(realMod(reg2High, 16)));
+        if (r == Dac01Register)
+            setItem(state.decimalsList, Dac01Register, intToText(floorToInt(reg2High / 16.0)));
+        if (r == CurrentRegister) {
+            if (reg2Low <= 15) {
+                setItem(state.decimalsList, CurrentRegister, intToText(reg2Low));
+            } else {
+                setItem(state.decimalsList, CurrentRegister, realToText(reg2Low - 16.0));
+                prefixText = "-";
+            }
+        }
+        if (r == 20 || r == 21)
+            valueText = joinText(intToText(realToInt(v / 60.0)), "分", realToText(realMod(v, 60.0)));
+        if (r == 25) {
+            if (v <= 100) {
+                prefixText = "-";
+            } else {
+                valueText = realToText(v - 100);
+                prefixText = "+";
+            }
+        }
+        if (r == 24)
+            prefixText = "75mV";
+        if (r == 26)
+            prefixText = "1A+";
+        if (r == 35)
+            valueText = joinText(high, ".", low);
+        if (r == 36)
+            valueText = joinText(".", high, ".", low);
+        if (r == 37)
+            valueText = joinText(":", intToText(realToInt(v)));
+        if (r == 38)
+            valueText = joinText("20", high, "年", low, "月");
+        if (r == 39)
+            valueText = joinText(high, "日:", low);
+
+        const std::string& d = item(state.decimalsList, n);
+        const std::string& unit = item(state.unitList, n);
+        if (textEquals(d, "0")) {
+            table.setCellText(r, 1, joinText(prefixText, valueText, unit));
+        } else {
+            static constexpr const char* places[] = {"1", "2", "3", "4"};
+            static constexpr double scale[] = {10.0, 100.0, 1000.0, 10000.0};
+            for (int k = 0; k < 4; ++k) {
+                if (textEquals(d, places[k])) {
+                    const double scaled = textToInt(valueText) / scale[k];
+                    table.setCellText(r, 1, joinText(prefixText, formatFixed(scaled, k + 1), unit));
+                    break;
+                }
+            }
+        }
+
+        table.setCellText(r, 2, joinText(byteHex(hiByte), " ", byteHex(loByte)));
+        table.setCellText(r, 3, r < 16 ? joinText("0x000", hexText(r)) : joinText("0x00", hexText(r)));
+        table.setCellText(r, 4, item(state.remarkList, n));
+    }
+}
