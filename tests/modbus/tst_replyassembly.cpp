@@ -1,0 +1,271 @@
+#include "app/appstate.h"
+#include "modbus/replyassembly.h"
+#include "modbus/requestframe.h"
+#include "registers/memorytable.h"
+#include "registers/registermap.h"
+#include "serial/statuslamp.h"
+#include "../registers/replyfixture.h"
+
+#include <QByteArray>
+#include <QtTest>
+
+#include <vector>
+
+namespace {
+
+std::vector<std::uint8_t> fromHex(const QByteArray& hex)
+{
+    const QByteArray bytes = QByteArray::fromHex(hex);
+    return {bytes.begin(), bytes.end()};
+}
+
+// Device 7's answer to a read, as pymodbus 3.0 frames it (computeCRC over the
+// first 87 bytes); register r holds (1031 r + 17) mod 65536.
+const QByteArray PeerReplyDevice7 =
+    "07 03 54 00 11 04 18 08 1F 0C 26 10 2D 14 34 18 3B 1C 42 20 49 24 50 28 57 2C 5E 30 65 34 6C 38 73 3C 7A"
+    " 40 81 44 88 48 8F 4C 96 50 9D 54 A4 58 AB 5C B2 60 B9 64 C0 68 C7 6C CE 70 D5 74 DC 78 E3 7C EA 80 F1 84"
+    " F8 88 FF 8D 06 91 0D 95 14 99 1B 9D 22 A1 29 A5 30 8A 3E";
+
+} // namespace
+
+class TestReplyAssembly : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init();
+    void oneReplyRendersOnceAndClears();
+    void shortReplyWaitsWithTrailingComma();
+    void twoRepliesBackToBack();
+    void editingDropsBytesButLampTurnsGreen();
+    void byteValuesAsDecimalText();
+    void peerFramedReplyRenders();
+    void anyAddressBeforeTheFirstRequest();
+    void notOurAnswerIsDiscarded_data();
+    void notOurAnswerIsDiscarded();
+    void allZeroReplyIsCompleteButNotRendered();
+    void staleBytesAfterModeSwitch();
+
+private:
+    void feed(const std::vector<std::uint8_t>& bytes)
+    {
+        for (std::uint8_t b : bytes)
+            assembly.onReplyByte(b);
+    }
+    // What readRegisters does before its read goes out.
+    void startRead(int deviceId)
+    {
+        buildReadRequest(state, deviceId);
+        assembly.replyText.clear();
+        state.replyCount = 0;
+        state.editing = 0;
+        state.replyReady = 0;
+    }
+
+    AppState state;
+    PlainLamp lamp;
+    MemoryTable table;
+    ReplyAssembly assembly{state, lamp, table};
+};
+
+void TestReplyAssembly::init()
+{
+    state = AppState{};
+    buildRegisterMap(state);
+    lamp.setColour(LampRed);
+    table = MemoryTable{};
+    assembly.replyText.clear();
+    assembly.replyItems.clear();
+    assembly.renderedReplies = 0;
+    assembly.badReplies = 0;
+}
+
+void TestReplyAssembly::oneReplyRendersOnceAndClears()
+{
+    startRead(1);
+    const std::vector<std::uint8_t> reply = ReplyFixture{}.set(0, 1).set(8, 123).bytes();
+    for (std::size_t i = 0; i + 1 < reply.size(); ++i) {
+        assembly.onReplyByte(reply[i]);
+        QCOMPARE(assembly.renderedReplies, 0u);
+        QCOMPARE(state.replyCount, int(i + 1));
+    }
+    assembly.onReplyByte(reply.back());
+
+    QCOMPARE(assembly.renderedReplies, 1u);
+    QCOMPARE(assembly.badReplies, 0u);
+    QCOMPARE(table.rowCount(), 42);
+    QCOMPARE(table.getCellText(8, 1), std::string("00123Wh"));
+    QCOMPARE(assembly.replyText, std::string());
+    QCOMPARE(state.replyCount, 0);
+    QCOMPARE(state.replyReady, 0);
+    QCOMPARE(assembly.replyItems.size(), std::size_t(89));
+    QCOMPARE(assembly.replyItems.front(), std::string("1"));
+    QCOMPARE(assembly.replyItems[2], std::string("84"));
+}
+
+void TestReplyAssembly::shortReplyWaitsWithTrailingComma()
+{
+    startRead(1);
+    std::vector<std::uint8_t> reply = ReplyFixture{}.bytes();
+    reply.pop_back();
+    feed(reply);
+
+    QCOMPARE(state.replyCount, 88);
+    QCOMPARE(table.rowCount(), 0);
+    QCOMPARE(assembly.renderedReplies + assembly.badReplies, 0u);
+    QVERIFY(assembly.replyText.starts_with("1,3,84,0,0,"));
+    QVERIFY(assembly.replyText.ends_with(","));
+    QCOMPARE(std::count(assembly.replyText.begin(), assembly.replyText.end(), ','), 88);
+
+    startRead(1);
+    QCOMPARE(assembly.replyText, std::string());
+    QCOMPARE(state.replyCount, 0);
+}
+
+void TestReplyAssembly::twoRepliesBackToBack()
+{
+    startRead(1);
+    feed(ReplyFixture{}.set(8, 1).bytes());
+    QCOMPARE(assembly.renderedReplies, 1u);
+    QCOMPARE(table.getCellText(8), std::string("00001"));
+    feed(ReplyFixture{}.set(8, 2).bytes());
+    QCOMPARE(assembly.renderedReplies, 2u);
+    QCOMPARE(assembly.badReplies, 0u);
+    QCOMPARE(table.rowCount(), 42);
+    QCOMPARE(table.getCellText(8), std::string("00002"));
+}
+
+void TestReplyAssembly::editingDropsBytesButLampTurnsGreen()
+{
+    startRead(1);
+    feed({1, 3, 84});
+    state.editing = 1;
+    lamp.setColour(LampRed);
+    const std::string before = assembly.replyText;
+
+    feed(ReplyFixture{}.bytes());
+    QCOMPARE(lamp.colour(), LampGreen);
+    QCOMPARE(assembly.replyText, before);
+    QCOMPARE(state.replyCount, 3);
+    QCOMPARE(assembly.renderedReplies + assembly.badReplies, 0u);
+    QCOMPARE(table.rowCount(), 0);
+}
+
+void TestReplyAssembly::byteValuesAsDecimalText()
+{
+    startRead(1);
+    assembly.onReplyByte(0);
+    QCOMPARE(lamp.colour(), LampGreen);
+    assembly.onReplyByte(255);
+    assembly.onReplyByte(7);
+    QCOMPARE(assembly.replyText, std::string("0,255,7,"));
+}
+
+void TestReplyAssembly::peerFramedReplyRenders()
+{
+    startRead(7);
+    feed(fromHex(PeerReplyDevice7));
+    QCOMPARE(assembly.renderedReplies, 1u);
+    QCOMPARE(assembly.badReplies, 0u);
+    QCOMPARE(table.getCellText(0), std::string("00017"));
+    QCOMPARE(table.getCellText(41), std::string("42288"));
+    QCOMPARE(table.getCellText(41, 2), std::string("0xA5 0x30"));
+}
+
+void TestReplyAssembly::anyAddressBeforeTheFirstRequest()
+{
+    QVERIFY(state.RequestFrame.empty());
+    feed(fromHex(PeerReplyDevice7));
+    QCOMPARE(assembly.renderedReplies, 1u);
+    QCOMPARE(table.rowCount(), 42);
+}
+
+// Each row is one complete 89-byte reply after a read of device 7 that is not
+// the meter's answer to that read.
+void TestReplyAssembly::notOurAnswerIsDiscarded_data()
+{
+    QTest::addColumn<QByteArray>("reply");
+    const QByteArray good = QByteArray::fromHex(PeerReplyDevice7);
+
+    QByteArray flipped = good;
+    flipped[20] = char(flipped[20] ^ 0x01);
+    QTest::newRow("bit 0 of offset 20 flipped") << flipped;
+
+    QByteArray crcFlipped = good;
+    crcFlipped[87] = char(crcFlipped[87] ^ 0x80);
+    QTest::newRow("bit 7 of the CRC low byte flipped") << crcFlipped;
+
+    QByteArray swapped = good;
+    std::swap(swapped[87], swapped[88]);
+    QTest::newRow("CRC high byte first") << swapped;
+
+    ReplyFixture other;
+    other.device = 8;
+    const std::vector<std::uint8_t> otherBytes = other.bytes();
+    QTest::newRow("address 8") << QByteArray(reinterpret_cast<const char*>(otherBytes.data()), 89);
+
+    QTest::newRow("function 0x04") << QByteArray::fromHex(
+        "07 04 54 00 11 04 18 08 1F 0C 26 10 2D 14 34 18 3B 1C 42 20 49 24 50 28 57 2C 5E 30 65 34 6C 38 73 3C 7A"
+        " 40 81 44 88 48 8F 4C 96 50 9D 54 A4 58 AB 5C B2 60 B9 64 C0 68 C7 6C CE 70 D5 74 DC 78 E3 7C EA 80 F1 84"
+        " F8 88 FF 8D 06 91 0D 95 14 99 1B 9D 22 A1 29 A5 30 61 71");
+    QTest::newRow("byte count 0x52") << QByteArray::fromHex(
+        "07 03 52 00 11 04 18 08 1F 0C 26 10 2D 14 34 18 3B 1C 42 20 49 24 50 28 57 2C 5E 30 65 34 6C 38 73 3C 7A"
+        " 40 81 44 88 48 8F 4C 96 50 9D 54 A4 58 AB 5C B2 60 B9 64 C0 68 C7 6C CE 70 D5 74 DC 78 E3 7C EA 80 F1 84"
+        " F8 88 FF 8D 06 91 0D 95 14 99 1B 9D 22 A1 29 A5 30 F4 AD");
+    QTest::newRow("stray byte in front") << (QByteArray(1, char(0x00)) + good.left(88));
+}
+
+void TestReplyAssembly::notOurAnswerIsDiscarded()
+{
+    QFETCH(QByteArray, reply);
+    QCOMPARE(reply.size(), 89);
+    startRead(7);
+    feed({reply.begin(), reply.end()});
+
+    QCOMPARE(assembly.renderedReplies, 0u);
+    QCOMPARE(assembly.badReplies, 1u);
+    QCOMPARE(table.rowCount(), 0);
+    QCOMPARE(assembly.replyText, std::string());
+    QCOMPARE(state.replyCount, 0);
+    QCOMPARE(state.replyReady, 0);
+    QCOMPARE(lamp.colour(), LampGreen);
+    QCOMPARE(state.decimalsList[3], std::string("2"));
+
+    // The line recovers: the next correct answer renders.
+    feed(fromHex(PeerReplyDevice7));
+    QCOMPARE(assembly.renderedReplies, 1u);
+    QCOMPARE(table.rowCount(), 42);
+}
+
+void TestReplyAssembly::allZeroReplyIsCompleteButNotRendered()
+{
+    startRead(1);
+    feed(std::vector<std::uint8_t>(89, 0));
+    QCOMPARE(state.replyCount, 0);
+    QCOMPARE(assembly.replyText, std::string());
+    QCOMPARE(assembly.replyItems.size(), std::size_t(89));
+    QCOMPARE(assembly.badReplies, 1u);
+    QCOMPARE(assembly.renderedReplies, 0u);
+    QCOMPARE(table.rowCount(), 0);
+}
+
+// The mode-switch command resets the count but leaves the text: the reply that
+// completes 89 bytes later carries the 10 stale bytes in front.
+void TestReplyAssembly::staleBytesAfterModeSwitch()
+{
+    startRead(1);
+    const std::vector<std::uint8_t> reply = ReplyFixture{}.set(8, 5).bytes();
+    feed({reply.begin(), reply.begin() + 10});
+    state.replyReady = 0;
+    state.replyCount = 0;
+
+    feed(reply);
+    QCOMPARE(assembly.replyItems.size(), std::size_t(99));
+    QCOMPARE(assembly.renderedReplies, 0u);
+    QCOMPARE(assembly.badReplies, 1u);
+    QCOMPARE(table.rowCount(), 0);
+    QCOMPARE(assembly.replyText, std::string());
+    QCOMPARE(state.replyCount, 0);
+}
+
+QTEST_APPLESS_MAIN(TestReplyAssembly)
+#include "tst_replyassembly.moc"
