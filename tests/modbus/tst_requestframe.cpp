@@ -25,8 +25,8 @@ QByteArray toHex(const std::array<std::uint8_t, N>& bytes)
 
 } // namespace
 
-// Frames as pymodbus 3.0 builds them (computeCRC packed for the wire) and as
-// the device's request tables list them.
+// Expected frames: the read and write requests as pymodbus 3.0 frames them
+// (computeCRC over the first six bytes, packed for the wire).
 class TestRequestFrame : public QObject {
     Q_OBJECT
 
