@@ -45,6 +45,9 @@ public:
     QString lastOpenError() const { return lastOpenError_; }
     QString deviceName() const; // what portNumber() resolves to now
 
+    // Bytes received from the device but not yet delivered as byteReceived.
+    int pendingByteCount() const;
+
 signals:
     void byteReceived(int value);
     // The device went away while open (adapter unplugged). The channel has
@@ -53,7 +56,7 @@ signals:
 
 private:
     void deliverPending();
-    void onReaderLostDevice();
+    void onReaderLostDevice(std::uint64_t session);
 
     const QSettings& settings_;
     int portNumber_ = 1;

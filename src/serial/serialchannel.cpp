@@ -1,0 +1,409 @@
+#include "serial/serialchannel.h"
+
+#include "serial/channeltesthook.h"
+#include "serial/portname.h"
+
+#include <QDeadlineTimer>
+#include <QFileInfo>
+#include <QLoggingCategory>
+#include <QMutex>
+#include <QMutexLocker>
+#include <QPointer>
+#include <QSerialPort>
+#include <QThread>
+
+#include <functional>
+
+#ifdef Q_OS_UNIX
+#include <cerrno>
+#include <poll.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
+#endif
+
+Q_LOGGING_CATEGORY(lcSerial, "meter.serial", QtInfoMsg)
+
+namespace {
+
+QMutex hookMutex;
+std::function<void(long long)> beforeWritePurgeHook;
+
+void runBeforeWritePurgeHook(long long handle)
+{
+    std::function<void(long long)> hook;
+    {
+        QMutexLocker lock(&hookMutex);
+        hook = beforeWritePurgeHook;
+    }
+    if (hook)
+        hook(handle);
+}
+
+// QSerialPort's lock file keeps out every opener that honours it, root
+// included; TIOCEXCL also keeps out programs that ignore lock files (but not
+// root, which the kernel lets through).
+bool claimExclusiveUse(QSerialPort& port)
+{
+#if defined(Q_OS_UNIX) && defined(TIOCEXCL)
+    if (::ioctl(static_cast<int>(port.handle()), TIOCEXCL) == -1) {
+        qCDebug(lcSerial) << "TIOCEXCL failed:" << qt_error_string(errno);
+        return false;
+    }
+#else
+    Q_UNUSED(port);
+#endif
+    return true;
+}
+
+// After a hang-up (a pseudo-terminal's other side closed, some USB adapters
+// pulled) reads return end-of-file, which QSerialPort reports as a ReadError,
+// again and again, rather than as a ResourceError.
+bool deviceHungUp(QSerialPort& port)
+{
+#ifdef Q_OS_UNIX
+    pollfd p{static_cast<int>(port.handle()), POLLIN, 0};
+    return ::poll(&p, 1, 0) == 1 && (p.revents & (POLLHUP | POLLERR | POLLNVAL)) != 0;
+#else
+    Q_UNUSED(port);
+    return false;
+#endif
+}
+
+// The lock file is named after the device path, so resolve links first: a
+// mapping to a symlink and one to its target must lock the same device.
+QString canonicalDevice(const QString& device)
+{
+    const QFileInfo info(device);
+    const QString canonical = info.canonicalFilePath();
+    return canonical.isEmpty() ? device : canonical;
+}
+
+} // namespace
+
+void SerialChannelTestHook::setBeforeWritePurge(std::function<void(long long)> hook)
+{
+    QMutexLocker lock(&hookMutex);
+    beforeWritePurgeHook = std::move(hook);
+}
+
+// Received bytes on their way from the reader thread to the user-interface
+// thread. At most one wake-up is outstanding: the reader posts one when it
+// appends to an empty hand-off, the user-interface thread takes everything.
+struct ReceiveQueue {
+    mutable QMutex mutex;
+    QByteArray bytes;
+    bool wakePosted = false;
+};
+
+class SerialReader : public QObject {
+    Q_OBJECT
+public:
+    struct OpenResult {
+        SerialChannel::OpenFailure failure = SerialChannel::OpenFailure::None;
+        QString error;
+    };
+
+    SerialReader(ReceiveQueue& queue, std::function<void()> wake, std::function<void()> lost)
+        : queue_(queue), wake_(std::move(wake)), lost_(std::move(lost))
+    {
+    }
+
+    // Everything below runs on the reader thread.
+    OpenResult open(const QString& device, int baud);
+    bool write(const QByteArray& bytes);
+    void close();
+
+private:
+    void onReadyRead();
+    void onError(QSerialPort::SerialPortError error);
+    OpenResult fail(SerialChannel::OpenFailure failure, const QString& error);
+
+    ReceiveQueue& queue_;
+    std::function<void()> wake_;
+    std::function<void()> lost_;
+    QSerialPort* port_ = nullptr;
+    bool lost = false;
+};
+
+SerialReader::OpenResult SerialReader::fail(SerialChannel::OpenFailure failure, const QString& error)
+{
+    qCDebug(lcSerial) << "open failed:" << error;
+    close();
+    return {failure, error};
+}
+
+SerialReader::OpenResult SerialReader::open(const QString& device, int baud)
+{
+    using F = SerialChannel::OpenFailure;
+    const QString path = canonicalDevice(device);
+#ifdef Q_OS_UNIX
+    // QSerialPort reports a missing device and a refused one alike in places;
+    // asking first keeps "absent" and "not allowed" apart from "in use".
+    if (!QFileInfo::exists(path))
+        return fail(F::Missing, QStringLiteral("%1: no such device").arg(device));
+    if (::access(QFile::encodeName(path).constData(), R_OK | W_OK) != 0 && errno == EACCES)
+        return fail(F::NoPermission, QStringLiteral("%1: permission denied").arg(device));
+#endif
+
+    port_ = new QSerialPort(this);
+    port_->setPortName(path);
+    if (!port_->open(QIODevice::ReadWrite)) {
+        const QSerialPort::SerialPortError error = port_->error();
+        const QString text = QStringLiteral("%1: %2").arg(device, port_->errorString());
+        if (error == QSerialPort::DeviceNotFoundError)
+            return fail(F::Missing, text);
+        if (error == QSerialPort::PermissionError || error == QSerialPort::OpenError)
+            return fail(F::Busy, text);
+        return fail(F::Other, text);
+    }
+    if (!claimExclusiveUse(*port_))
+        return fail(F::Busy, QStringLiteral("%1: in use").arg(device));
+
+    if (!port_->setBaudRate(baud) || !port_->setDataBits(QSerialPort::Data8)
+        || !port_->setParity(QSerialPort::NoParity) || !port_->setStopBits(QSerialPort::OneStop)
+        || !port_->setFlowControl(QSerialPort::NoFlowControl)) {
+        return fail(F::Configuration, QStringLiteral("%1: %2").arg(device, port_->errorString()));
+    }
+    // A pseudo-terminal or an adapter without modem lines refuses this; the
+    // line works all the same.
+    if (!port_->setRequestToSend(true)) {
+        qCDebug(lcSerial) << "RTS not asserted:" << port_->errorString();
+        port_->clearError();
+    }
+    port_->clear(QSerialPort::AllDirections);
+
+    connect(port_, &QSerialPort::readyRead, this, &SerialReader::onReadyRead);
+    connect(port_, &QSerialPort::errorOccurred, this, &SerialReader::onError);
+    qCDebug(lcSerial) << "opened" << path << "at" << baud;
+    return {};
+}
+
+bool SerialReader::write(const QByteArray& bytes)
+{
+    if (!port_ || !port_->isOpen())
+        return false;
+    runBeforeWritePurgeHook(static_cast<long long>(port_->handle()));
+    // Input still waiting in the driver is an answer nobody waits for any more;
+    // what was already handed over stays in the queue.
+    port_->clear(QSerialPort::AllDirections);
+    if (port_->write(bytes) != bytes.size())
+        return false;
+    // The line's own worst case: 1000 ms a byte plus 1000 ms.
+    QDeadlineTimer deadline(1000LL * bytes.size() + 1000);
+    while (port_ && port_->isOpen() && port_->bytesToWrite() > 0) {
+        if (!port_->waitForBytesWritten(static_cast<int>(deadline.remainingTime())))
+            break;
+    }
+    const bool written = port_ && port_->isOpen() && port_->bytesToWrite() == 0;
+    qCDebug(lcSerial) << "wrote" << bytes.size() << "bytes:" << written;
+    return written;
+}
+
+void SerialReader::close()
+{
+    if (!port_)
+        return;
+    port_->disconnect(this);
+    port_->close();
+    delete port_;
+    port_ = nullptr;
+}
+
+void SerialReader::onReadyRead()
+{
+    if (!port_)
+        return;
+    const QByteArray data = port_->readAll();
+    if (data.isEmpty())
+        return;
+    bool postWake = false;
+    {
+        QMutexLocker lock(&queue_.mutex);
+        queue_.bytes.append(data);
+        if (!queue_.wakePosted) {
+            queue_.wakePosted = true;
+            postWake = true;
+        }
+    }
+    if (postWake)
+        wake_();
+}
+
+void SerialReader::onError(QSerialPort::SerialPortError error)
+{
+    if (lost || !port_)
+        return;
+    if (error != QSerialPort::ResourceError && !(error == QSerialPort::ReadError && deviceHungUp(*port_)))
+        return;
+    qCDebug(lcSerial) << "device lost:" << port_->errorString();
+    // Close at once so the dead descriptor stops waking this thread; the
+    // channel finishes the job on its own thread.
+    lost = true;
+    port_->disconnect(this);
+    port_->close();
+    lost_();
+}
+
+struct SerialChannel::Impl {
+    ReceiveQueue queue;
+    QThread* thread = nullptr;
+    SerialReader* reader = nullptr;
+    // Changes on every open and close, so that nothing of an earlier opening
+    // (a posted wake-up, a loss report) acts on a later one.
+    std::uint64_t session = 0;
+    bool delivering = false;
+};
+
+SerialChannel::SerialChannel(const QSettings& settings, QObject* parent)
+    : QObject(parent), settings_(settings), d_(std::make_unique<Impl>())
+{
+}
+
+SerialChannel::~SerialChannel()
+{
+    closeChannel();
+}
+
+void SerialChannel::setPortNumber(int n)
+{
+    portNumber_ = n < 1 ? 1 : n;
+}
+
+void SerialChannel::setBaudRate(int baud)
+{
+    baudRate_ = baud < 0 ? 0 : baud;
+}
+
+QString SerialChannel::deviceName() const
+{
+    return portDeviceName(portNumber_, settings_);
+}
+
+bool SerialChannel::isOpen() const
+{
+    return d_->thread != nullptr;
+}
+
+int SerialChannel::pendingByteCount() const
+{
+    QMutexLocker lock(&d_->queue.mutex);
+    return static_cast<int>(d_->queue.bytes.size());
+}
+
+int SerialChannel::openChannel()
+{
+    closeChannel();
+    lastOpenFailure_ = OpenFailure::None;
+    lastOpenError_.clear();
+    if (portNumber_ < 1)
+        return 0;
+
+    const std::uint64_t session = d_->session;
+    auto* thread = new QThread;
+    thread->setObjectName(QStringLiteral("serial reader"));
+    auto* reader = new SerialReader(
+        d_->queue,
+        [this] { QMetaObject::invokeMethod(this, [this] { deliverPending(); }, Qt::QueuedConnection); },
+        [this, session] {
+            QMetaObject::invokeMethod(this, [this, session] { onReaderLostDevice(session); }, Qt::QueuedConnection);
+        });
+    reader->moveToThread(thread);
+    thread->start();
+
+    const QString device = deviceName();
+    const int baud = baudRate_;
+    SerialReader::OpenResult result;
+    QMetaObject::invokeMethod(reader, [&] { result = reader->open(device, baud); }, Qt::BlockingQueuedConnection);
+    if (result.failure != OpenFailure::None) {
+        thread->quit();
+        thread->wait();
+        delete reader;
+        delete thread;
+        lastOpenFailure_ = result.failure;
+        lastOpenError_ = result.error;
+        return 0;
+    }
+    d_->thread = thread;
+    d_->reader = reader;
+    return 1;
+}
+
+void SerialChannel::closeChannel()
+{
+    if (d_->thread) {
+        SerialReader* reader = d_->reader;
+        QMetaObject::invokeMethod(reader, [reader] { reader->close(); }, Qt::BlockingQueuedConnection);
+        d_->thread->quit();
+        d_->thread->wait();
+        delete reader;
+        delete d_->thread;
+        d_->reader = nullptr;
+        d_->thread = nullptr;
+    }
+    ++d_->session;
+    QMutexLocker lock(&d_->queue.mutex);
+    d_->queue.bytes.clear();
+    d_->queue.wakePosted = false;
+}
+
+int SerialChannel::sendBytes(const std::vector<std::uint8_t>& bytes)
+{
+    if (!d_->thread)
+        return 0;
+    if (bytes.empty())
+        return 1;
+    const QByteArray data(reinterpret_cast<const char*>(bytes.data()), static_cast<qsizetype>(bytes.size()));
+    SerialReader* reader = d_->reader;
+    bool written = false;
+    QMetaObject::invokeMethod(reader, [&] { written = reader->write(data); }, Qt::BlockingQueuedConnection);
+    return written ? 1 : 0;
+}
+
+int SerialChannel::sendText(const std::string& text)
+{
+    const std::string::size_type end = text.find('\0');
+    const std::string_view bytes(text.data(), end == std::string::npos ? text.size() : end);
+    return sendBytes(std::vector<std::uint8_t>(bytes.begin(), bytes.end()));
+}
+
+void SerialChannel::deliverPending()
+{
+    // A handler that runs a nested event loop gets no bytes meanwhile: the
+    // delivery it interrupted goes on after it returns, in order.
+    if (d_->delivering)
+        return;
+    d_->delivering = true;
+    const QPointer<SerialChannel> alive(this);
+    const std::uint64_t session = d_->session;
+    for (;;) {
+        QByteArray batch;
+        {
+            QMutexLocker lock(&d_->queue.mutex);
+            batch.swap(d_->queue.bytes);
+            d_->queue.wakePosted = false;
+        }
+        if (batch.isEmpty())
+            break;
+        for (const char byte : std::as_const(batch)) {
+            emit byteReceived(static_cast<int>(static_cast<unsigned char>(byte)));
+            if (!alive)
+                return;
+            // A handler closed or reopened the channel: the rest is discarded.
+            if (d_->session != session) {
+                d_->delivering = false;
+                return;
+            }
+        }
+    }
+    d_->delivering = false;
+}
+
+void SerialChannel::onReaderLostDevice(std::uint64_t session)
+{
+    if (session != d_->session || !d_->thread)
+        return;
+    closeChannel();
+    emit deviceLost();
+}
+
+#include "serialchannel.moc"

@@ -1,0 +1,546 @@
+#include "ptypair.h"
+#include "serial/channeltesthook.h"
+#include "serial/portname.h"
+#include "serial/serialchannel.h"
+
+#include <QDeadlineTimer>
+#include <QFile>
+#include <QSettings>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QThread>
+#include <QtTest>
+
+#include <memory>
+#include <thread>
+#include <sys/ioctl.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
+namespace {
+
+QByteArray hex(const char* text)
+{
+    return QByteArray::fromHex(QByteArray(text));
+}
+
+std::vector<std::uint8_t> toVector(const QByteArray& bytes)
+{
+    return {bytes.begin(), bytes.end()};
+}
+
+double processCpuSeconds()
+{
+    rusage usage{};
+    ::getrusage(RUSAGE_SELF, &usage);
+    return static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec)
+        + static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
+
+// Waits, without running the event loop, until the reader thread has taken
+// `count` bytes into the channel's queue.
+bool waitQueued(const SerialChannel& channel, int count, int timeoutMs = 5000)
+{
+    QDeadlineTimer deadline(timeoutMs);
+    while (channel.pendingByteCount() < count) {
+        if (deadline.hasExpired())
+            return false;
+        QThread::msleep(5);
+    }
+    return true;
+}
+
+// Records every byteReceived with what the test needs to judge it.
+struct Receiver {
+    QList<int> values;
+    int nested = 0;      // an event raised while another was still being handled
+    int offThread = 0;   // an event raised outside the user-interface thread
+    bool inHandler = false;
+    std::function<void(int)> onByte; // extra work done inside the handler
+
+    void attach(SerialChannel& channel)
+    {
+        QObject::connect(&channel, &SerialChannel::byteReceived, &channel, [this](int value) {
+            if (inHandler)
+                ++nested;
+            if (QThread::currentThread() != qApp->thread())
+                ++offThread;
+            inHandler = true;
+            values.append(value);
+            if (onByte)
+                onByte(value);
+            inHandler = false;
+        });
+    }
+};
+
+} // namespace
+
+class TestSerialChannel : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+
+    void deliversEachByteOnceInOrder_data();
+    void deliversEachByteOnceInOrder();
+    void bytesDuringAHandlerWaitForIt_data();
+    void bytesDuringAHandlerWaitForIt();
+    void purgeBeforeWriteKeepsQueuedBytes();
+    void closeDiscardsUndelivered_data();
+    void closeDiscardsUndelivered();
+    void openOnOpenChannelReopens();
+    void secondChannelOnSameDeviceRefused_data();
+    void secondChannelOnSameDeviceRefused();
+    void sendsWriteExactlyTheirBytes_data();
+    void sendsWriteExactlyTheirBytes();
+    void sendsWithPortClosedWriteNothing_data();
+    void sendsWithPortClosedWriteNothing();
+    void openFailuresAreClassified();
+    void vanishedAdapterClosesQuietly();
+    void portDeviceNames_data();
+    void portDeviceNames();
+    void settingsAreClamped_data();
+    void settingsAreClamped();
+
+private:
+    std::unique_ptr<QTemporaryDir> dir_;
+    std::unique_ptr<QSettings> settings_;
+    std::unique_ptr<PtyPair> pty_;
+
+    // A channel on COM1, mapped to the pseudo-terminal.
+    std::unique_ptr<SerialChannel> openedChannel();
+};
+
+void TestSerialChannel::init()
+{
+    dir_ = std::make_unique<QTemporaryDir>();
+    QVERIFY(dir_->isValid());
+    settings_ = std::make_unique<QSettings>(dir_->filePath(QStringLiteral("QRVL_PM4.conf")), QSettings::IniFormat);
+    pty_ = std::make_unique<PtyPair>();
+    QVERIFY(pty_->isValid());
+    settings_->setValue(QStringLiteral("ports/COM1"), pty_->slavePath());
+}
+
+void TestSerialChannel::cleanup()
+{
+    SerialChannelTestHook::setBeforeWritePurge({});
+    pty_.reset();
+    settings_.reset();
+    dir_.reset();
+}
+
+std::unique_ptr<SerialChannel> TestSerialChannel::openedChannel()
+{
+    auto channel = std::make_unique<SerialChannel>(*settings_);
+    channel->setPortNumber(1);
+    channel->setBaudRate(9600);
+    if (channel->openChannel() != 1)
+        qWarning() << "open failed:" << channel->lastOpenError();
+    return channel;
+}
+
+void TestSerialChannel::deliversEachByteOnceInOrder_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+
+    QByteArray reply;
+    for (int i = 0; i < 89; ++i)
+        reply.append(static_cast<char>((i * 37 + 11) & 0xFF));
+    QTest::newRow("89 bytes in one burst") << reply;
+    QTest::newRow("FF") << hex("FF");
+    QTest::newRow("00 80 7F FF") << hex("00807FFF");
+    QTest::newRow("01 03 54 (start of a reply)") << hex("010354");
+}
+
+// One event per byte, in arrival order, 0..255 (never negative), on the
+// user-interface thread, none while another is being handled, and none
+// outside the event loop.
+void TestSerialChannel::deliversEachByteOnceInOrder()
+{
+    QFETCH(QByteArray, bytes);
+    auto channel = openedChannel();
+    QVERIFY(channel->isOpen());
+    Receiver receiver;
+    receiver.attach(*channel);
+
+    pty_->write(bytes);
+    QVERIFY(waitQueued(*channel, static_cast<int>(bytes.size())));
+    QCOMPARE(receiver.values.size(), 0);
+
+    QTRY_COMPARE(receiver.values.size(), bytes.size());
+    QList<int> expected;
+    for (const char b : std::as_const(bytes))
+        expected.append(static_cast<unsigned char>(b));
+    QCOMPARE(receiver.values, expected);
+    QCOMPARE(receiver.nested, 0);
+    QCOMPARE(receiver.offThread, 0);
+    QTest::qWait(100);
+    QCOMPARE(receiver.values.size(), bytes.size());
+}
+
+void TestSerialChannel::bytesDuringAHandlerWaitForIt_data()
+{
+    QTest::addColumn<bool>("sendInHandler");
+    QTest::newRow("handler waits 200 ms") << false;
+    QTest::newRow("handler blocked in a send, then waits 200 ms") << true;
+}
+
+void TestSerialChannel::bytesDuringAHandlerWaitForIt()
+{
+    QFETCH(bool, sendInHandler);
+    auto channel = openedChannel();
+    QVERIFY(channel->isOpen());
+    Receiver receiver;
+    receiver.attach(*channel);
+
+    QByteArray later;
+    for (int i = 1; i <= 88; ++i)
+        later.append(static_cast<char>(i));
+    int seenInsideHandler = -1;
+    const QByteArray request = hex("01030000002AC415");
+    QByteArray peerGot;
+    // The meter answers the request as soon as it has it, while the handler
+    // that sent it is still blocked or waiting.
+    std::jthread peer;
+    receiver.onByte = [&](int value) {
+        if (value != 0)
+            return;
+        if (sendInHandler) {
+            peer = std::jthread([&] {
+                peerGot = pty_->read(8, 5000);
+                pty_->write(later);
+            });
+            QCOMPARE(channel->sendBytes(toVector(request)), 1);
+        } else {
+            pty_->write(later);
+        }
+        QVERIFY(waitQueued(*channel, static_cast<int>(later.size())));
+        QThread::msleep(200);
+        seenInsideHandler = static_cast<int>(receiver.values.size());
+    };
+
+    pty_->write(hex("00"));
+    QTRY_COMPARE(receiver.values.size(), 1 + later.size());
+    if (peer.joinable())
+        peer.join();
+    QCOMPARE(seenInsideHandler, 1);
+    QCOMPARE(receiver.nested, 0);
+    QCOMPARE(receiver.values.first(), 0);
+    for (int i = 1; i <= 88; ++i)
+        QCOMPARE(receiver.values.at(i), i);
+    if (sendInHandler)
+        QCOMPARE(peerGot, request);
+}
+
+// The purge that precedes a write drops what still waits in the driver, while
+// what the reader thread had already queued is delivered after the send.
+void TestSerialChannel::purgeBeforeWriteKeepsQueuedBytes()
+{
+    auto channel = openedChannel();
+    QVERIFY(channel->isOpen());
+    Receiver receiver;
+    receiver.attach(*channel);
+
+    const QByteArray queued = hex("0A0B0C");
+    const QByteArray waiting = hex("DDEEFF");
+    pty_->write(queued);
+    QVERIFY(waitQueued(*channel, 3));
+
+    bool waitingInDriver = false;
+    SerialChannelTestHook::setBeforeWritePurge([&](long long handle) {
+        pty_->write(waiting);
+        QDeadlineTimer deadline(5000);
+        int available = 0;
+        while (!deadline.hasExpired()) {
+            if (::ioctl(static_cast<int>(handle), FIONREAD, &available) == 0 && available >= waiting.size())
+                break;
+            QThread::msleep(5);
+        }
+        waitingInDriver = available >= waiting.size();
+    });
+    const QByteArray request = hex("01030000002AC415");
+    QCOMPARE(channel->sendBytes(toVector(request)), 1);
+    SerialChannelTestHook::setBeforeWritePurge({});
+    QVERIFY(waitingInDriver);
+    QCOMPARE(pty_->read(8, 2000), request);
+
+    QTRY_COMPARE(receiver.values.size(), 3);
+    QTest::qWait(200);
+    QCOMPARE(receiver.values, (QList<int>{0x0A, 0x0B, 0x0C}));
+}
+
+void TestSerialChannel::closeDiscardsUndelivered_data()
+{
+    QTest::addColumn<bool>("fromHandler");
+    QTest::newRow("close between events") << false;
+    QTest::newRow("close inside byteReceived") << true;
+}
+
+void TestSerialChannel::closeDiscardsUndelivered()
+{
+    QFETCH(bool, fromHandler);
+    auto channel = openedChannel();
+    QVERIFY(channel->isOpen());
+    Receiver receiver;
+    receiver.attach(*channel);
+    if (fromHandler)
+        receiver.onByte = [&](int) { channel->closeChannel(); };
+
+    QByteArray burst(40, '\x55');
+    pty_->write(burst);
+    // The wake-up for these bytes is already posted when the channel closes.
+    QVERIFY(waitQueued(*channel, static_cast<int>(burst.size())));
+    if (!fromHandler)
+        channel->closeChannel();
+    QTest::qWait(300);
+    QCOMPARE(receiver.values.size(), fromHandler ? 1 : 0);
+    QVERIFY(!channel->isOpen());
+    QCOMPARE(channel->pendingByteCount(), 0);
+}
+
+void TestSerialChannel::openOnOpenChannelReopens()
+{
+    auto channel = openedChannel();
+    QVERIFY(channel->isOpen());
+    Receiver receiver;
+    receiver.attach(*channel);
+
+    pty_->write(hex("111111"));
+    QVERIFY(waitQueued(*channel, 3));
+    QCOMPARE(channel->openChannel(), 1);
+    QVERIFY(channel->isOpen());
+    QCOMPARE(channel->pendingByteCount(), 0);
+
+    pty_->write(hex("2233"));
+    QTRY_COMPARE(receiver.values.size(), 2);
+    QTest::qWait(100);
+    QCOMPARE(receiver.values, (QList<int>{0x22, 0x33}));
+    QCOMPARE(channel->sendText("QVMS"), 1);
+    QCOMPARE(pty_->read(4, 2000), QByteArray("QVMS"));
+}
+
+void TestSerialChannel::secondChannelOnSameDeviceRefused_data()
+{
+    QTest::addColumn<bool>("throughSymlink");
+    QTest::newRow("same path") << false;
+    QTest::newRow("symlink to the same device") << true;
+}
+
+// Holds for root too: the lock does not depend on TIOCEXCL.
+void TestSerialChannel::secondChannelOnSameDeviceRefused()
+{
+    QFETCH(bool, throughSymlink);
+    auto first = openedChannel();
+    QVERIFY(first->isOpen());
+
+    if (throughSymlink) {
+        const QString link = dir_->filePath(QStringLiteral("meter"));
+        QVERIFY(QFile::link(pty_->slavePath(), link));
+        settings_->setValue(QStringLiteral("ports/COM2"), link);
+    } else {
+        settings_->setValue(QStringLiteral("ports/COM2"), pty_->slavePath());
+    }
+    SerialChannel second(*settings_);
+    second.setPortNumber(2);
+    QCOMPARE(second.openChannel(), 0);
+    QVERIFY(!second.isOpen());
+    QCOMPARE(second.lastOpenFailure(), SerialChannel::OpenFailure::Busy);
+    QCOMPARE(second.sendText("QVMS"), 0);
+    QCOMPARE(pty_->read(1, 200), QByteArray());
+
+    first->closeChannel();
+    QCOMPARE(second.openChannel(), 1);
+    QCOMPARE(second.sendText("QVMS"), 1);
+    QCOMPARE(pty_->read(4, 2000), QByteArray("QVMS"));
+}
+
+void TestSerialChannel::sendsWriteExactlyTheirBytes_data()
+{
+    QTest::addColumn<bool>("asText");
+    QTest::addColumn<QByteArray>("input");
+    QTest::addColumn<QByteArray>("wire");
+
+    QTest::newRow("\"\"") << true << QByteArray() << QByteArray();
+    QTest::newRow("pwd=") << true << QByteArray("pwd=") << hex("7077643D");
+    QTest::newRow("pwd=9735") << true << QByteArray("pwd=9735") << QByteArray("pwd=9735");
+    QTest::newRow("pwd=\\0tail") << true << QByteArray("pwd=\0tail", 9) << QByteArray("pwd=");
+    QTest::newRow("01 03 00 00 00 2A C4 15") << false << hex("01030000002AC415") << hex("01030000002AC415");
+    QTest::newRow("01 06 00 29 FF FF 59 B2") << false << hex("01060029FFFF59B2") << hex("01060029FFFF59B2");
+    QTest::newRow("no bytes") << false << QByteArray() << QByteArray();
+}
+
+void TestSerialChannel::sendsWriteExactlyTheirBytes()
+{
+    QFETCH(bool, asText);
+    QFETCH(QByteArray, input);
+    QFETCH(QByteArray, wire);
+    auto channel = openedChannel();
+    QVERIFY(channel->isOpen());
+
+    const int result = asText ? channel->sendText(input.toStdString()) : channel->sendBytes(toVector(input));
+    QCOMPARE(result, 1);
+    // Ask for one byte more than expected: nothing beyond the text may follow.
+    QCOMPARE(pty_->read(static_cast<int>(wire.size()) + 1, wire.isEmpty() ? 300 : 1000), wire);
+}
+
+void TestSerialChannel::sendsWithPortClosedWriteNothing_data()
+{
+    QTest::addColumn<QString>("state");
+    QTest::newRow("never opened") << QStringLiteral("never");
+    QTest::newRow("after closeChannel") << QStringLiteral("closed");
+    QTest::newRow("after a failed open") << QStringLiteral("failed");
+}
+
+void TestSerialChannel::sendsWithPortClosedWriteNothing()
+{
+    QFETCH(QString, state);
+    SerialChannel channel(*settings_);
+    if (state == QLatin1String("closed")) {
+        QCOMPARE(channel.openChannel(), 1);
+        channel.closeChannel();
+    } else if (state == QLatin1String("failed")) {
+        channel.setPortNumber(9);
+        settings_->setValue(QStringLiteral("ports/COM9"), dir_->filePath(QStringLiteral("absent")));
+        QCOMPARE(channel.openChannel(), 0);
+        channel.setPortNumber(1);
+    }
+    QVERIFY(!channel.isOpen());
+    QCOMPARE(channel.sendBytes(toVector(hex("01030000002AC415"))), 0);
+    QCOMPARE(channel.sendText("pwd=9735"), 0);
+    QCOMPARE(channel.sendText(""), 0);
+    QCOMPARE(pty_->read(1, 300), QByteArray());
+}
+
+void TestSerialChannel::openFailuresAreClassified()
+{
+    SerialChannel channel(*settings_);
+    channel.setPortNumber(4);
+    settings_->setValue(QStringLiteral("ports/COM4"), dir_->filePath(QStringLiteral("absent")));
+    QCOMPARE(channel.openChannel(), 0);
+    QCOMPARE(channel.lastOpenFailure(), SerialChannel::OpenFailure::Missing);
+    QVERIFY(!channel.lastOpenError().isEmpty());
+
+    // A file that is no terminal opens but cannot be configured as a line.
+    const QString plain = dir_->filePath(QStringLiteral("plain"));
+    {
+        QFile file(plain);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+    }
+    settings_->setValue(QStringLiteral("ports/COM4"), plain);
+    QCOMPARE(channel.openChannel(), 0);
+    QVERIFY(channel.lastOpenFailure() != SerialChannel::OpenFailure::None);
+    QVERIFY(!channel.isOpen());
+
+    if (::geteuid() != 0) {
+        QVERIFY(QFile::setPermissions(plain, QFileDevice::ReadOwner));
+        QCOMPARE(channel.openChannel(), 0);
+        QCOMPARE(channel.lastOpenFailure(), SerialChannel::OpenFailure::NoPermission);
+    }
+
+    channel.setPortNumber(1);
+    QCOMPARE(channel.openChannel(), 1);
+    QCOMPARE(channel.lastOpenFailure(), SerialChannel::OpenFailure::None);
+}
+
+// The other side of the line goes away while the port is open: the channel
+// closes itself, tells its owner once and then costs no CPU.
+void TestSerialChannel::vanishedAdapterClosesQuietly()
+{
+    auto channel = openedChannel();
+    QVERIFY(channel->isOpen());
+    QSignalSpy lost(channel.get(), &SerialChannel::deviceLost);
+
+    pty_->closeMaster();
+    QTRY_COMPARE(lost.count(), 1);
+    QVERIFY(!channel->isOpen());
+
+    const double before = processCpuSeconds();
+    QTest::qWait(1000);
+    const double used = processCpuSeconds() - before;
+    QVERIFY2(used < 0.3, qPrintable(QStringLiteral("%1 s of CPU in 1 s after the loss").arg(used)));
+    QCOMPARE(lost.count(), 1);
+    QCOMPARE(channel->sendText("QVMS"), 0);
+
+    // Plugged in again (a new device): the same channel opens and works.
+    pty_ = std::make_unique<PtyPair>();
+    QVERIFY(pty_->isValid());
+    settings_->setValue(QStringLiteral("ports/COM1"), pty_->slavePath());
+    QCOMPARE(channel->openChannel(), 1);
+    QCOMPARE(channel->sendText("QVMS"), 1);
+    QCOMPARE(pty_->read(4, 2000), QByteArray("QVMS"));
+    QCOMPARE(lost.count(), 1);
+}
+
+void TestSerialChannel::portDeviceNames_data()
+{
+    QTest::addColumn<int>("comNumber");
+    QTest::addColumn<QString>("key");
+    QTest::addColumn<QVariant>("mapping");
+    QTest::addColumn<QString>("device");
+
+#ifdef Q_OS_WIN
+    QTest::newRow("COM1") << 1 << QString() << QVariant() << QStringLiteral("COM1");
+    QTest::newRow("COM12") << 12 << QString() << QVariant() << QStringLiteral("COM12");
+#else
+    QTest::newRow("COM1 unmapped") << 1 << QString() << QVariant() << QStringLiteral("/dev/ttyUSB0");
+    QTest::newRow("COM12 unmapped") << 12 << QString() << QVariant() << QStringLiteral("/dev/ttyUSB11");
+    QTest::newRow("COM3 -> /dev/pts/7") << 3 << QStringLiteral("ports/COM3") << QVariant(QStringLiteral("/dev/pts/7"))
+                                        << QStringLiteral("/dev/pts/7");
+    QTest::newRow("COM3 -> empty text") << 3 << QStringLiteral("ports/COM3") << QVariant(QString())
+                                        << QStringLiteral("/dev/ttyUSB2");
+    QTest::newRow("COM3 -> a list") << 3 << QStringLiteral("ports/COM3")
+                                    << QVariant(QStringList{QStringLiteral("/dev/a"), QStringLiteral("/dev/b")})
+                                    << QStringLiteral("/dev/ttyUSB2");
+    QTest::newRow("COM3 -> a number") << 3 << QStringLiteral("ports/COM3") << QVariant(5) << QStringLiteral("/dev/ttyUSB2");
+    QTest::newRow("COM3 while only COM2 is mapped") << 3 << QStringLiteral("ports/COM2")
+                                                    << QVariant(QStringLiteral("/dev/pts/7"))
+                                                    << QStringLiteral("/dev/ttyUSB2");
+#endif
+}
+
+void TestSerialChannel::portDeviceNames()
+{
+    QFETCH(int, comNumber);
+    QFETCH(QString, key);
+    QFETCH(QVariant, mapping);
+    QFETCH(QString, device);
+    QSettings settings(dir_->filePath(QStringLiteral("names.conf")), QSettings::IniFormat);
+    if (!key.isEmpty())
+        settings.setValue(key, mapping);
+    QCOMPARE(portDeviceName(comNumber, settings), device);
+
+    SerialChannel channel(settings);
+    channel.setPortNumber(comNumber);
+    QCOMPARE(channel.deviceName(), device);
+}
+
+void TestSerialChannel::settingsAreClamped_data()
+{
+    QTest::addColumn<int>("portIn");
+    QTest::addColumn<int>("portStored");
+    QTest::addColumn<int>("baudIn");
+    QTest::addColumn<int>("baudStored");
+
+    QTest::newRow("port 0, baud -1") << 0 << 1 << -1 << 0;
+    QTest::newRow("port -5, baud -9600") << -5 << 1 << -9600 << 0;
+    QTest::newRow("port 1, baud 0") << 1 << 1 << 0 << 0;
+    QTest::newRow("port 12, baud 115200") << 12 << 12 << 115200 << 115200;
+}
+
+void TestSerialChannel::settingsAreClamped()
+{
+    QFETCH(int, portIn);
+    QFETCH(int, portStored);
+    QFETCH(int, baudIn);
+    QFETCH(int, baudStored);
+    SerialChannel channel(*settings_);
+    channel.setPortNumber(portIn);
+    channel.setBaudRate(baudIn);
+    QCOMPARE(channel.portNumber(), portStored);
+    QCOMPARE(channel.baudRate(), baudStored);
+}
+
+QTEST_GUILESS_MAIN(TestSerialChannel)
+#include "tst_serialchannel.moc"
