@@ -78,6 +78,7 @@ MainWindow::MainWindow(AppState& state, QWidget* parent)
     , settings_(SettingsStore::openUserSettings())
     , store_(std::make_unique<SettingsStore>(*settings_))
 {
+    Q_INIT_RESOURCE(console);
     setWindowTitle(QString::fromUtf8(Title));
     setWindowIcon(QIcon(QStringLiteral(":/console/meterhost.png")));
     // Without a window frame (or before one is known) the client area is the outer size.
@@ -156,7 +157,7 @@ void MainWindow::createControls()
 
     自动读取选择框 = place(new QCheckBox(QStringLiteral("每隔     秒自动刷新数据"), this), "自动读取选择框", 497, 13, 160, 24);
     // The seconds box sits in the gap of the caption, drawn above the check box.
-    隔几秒->raise();
+    自动读取选择框->stackUnder(隔几秒);
 
     波特率 = place(dropDownList(this, {"2400", "4800", "9600", "14400", "19200", "38400", "115200"}), "波特率", 197, 13, 64, 20);
     波特率->setCurrentIndex(2);

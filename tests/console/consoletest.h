@@ -1,0 +1,66 @@
+#pragma once
+
+#include "app/appstate.h"
+#include "console/mainwindow.h"
+#include "console/settingsstore.h"
+
+#include <QAbstractButton>
+#include <QSettings>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QVariant>
+
+#include <memory>
+#include <utility>
+#include <vector>
+
+// Points the per-user settings at a folder of its own before anything opens
+// them; QSettings takes the folder once per process.
+class TemporaryConfig {
+public:
+    TemporaryConfig()
+    {
+        qputenv("XDG_CONFIG_HOME", dir_.path().toUtf8());
+    }
+    QString confFile() const { return dir_.path() + QStringLiteral("/QRVL_PM4.conf"); }
+    bool isValid() const { return dir_.isValid(); }
+
+    // Replaces the whole store with these values ("Modbus_id", "ports/COM1", ...).
+    static void reset(const std::vector<std::pair<QString, QVariant>>& values = {})
+    {
+        auto settings = SettingsStore::openUserSettings();
+        settings->clear();
+        for (const auto& [key, value] : values)
+            settings->setValue(key, value);
+        settings->sync();
+    }
+
+private:
+    QTemporaryDir dir_;
+};
+
+// One run of the program: its state and its window, shown and active.
+struct Console {
+    AppState state;
+    std::unique_ptr<MainWindow> window;
+
+    Console()
+        : window(std::make_unique<MainWindow>(state))
+    {
+        window->show();
+        window->activateWindow();
+        QApplication::setActiveWindow(window.get());
+    }
+    MainWindow* operator->() const { return window.get(); }
+    bool ready() const { return QTest::qWaitForWindowExposed(window.get()); }
+};
+
+inline QByteArray hex(const char* text)
+{
+    return QByteArray::fromHex(QByteArray(text));
+}
+
+inline void click(QAbstractButton* button)
+{
+    QTest::mouseClick(button, Qt::LeftButton, {}, QPoint(8, button->height() / 2));
+}

@@ -1,0 +1,223 @@
+#include "consoletest.h"
+#include "ptypeer.h"
+
+#include "console/lampwidget.h"
+#include "console/periodtimer.h"
+#include "console/registerlist.h"
+#include "modbus/replyassembly.h"
+#include "serial/serialchannel.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSerialPort>
+
+class TestConnection : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void init();
+    void connectOpensTheMappedPortAndRemembersPositions();
+    void connectToAMissingPort();
+    void connectToABusyPort();
+    void failedConnectThenDisconnectThenConnectAgain();
+    void restoreFromTheStore_data();
+    void restoreFromTheStore();
+    void positionMinusOneConnectsCom1AndIsStoredAgain();
+    void baudRateIsNotRemembered();
+    void disconnectStopsAutomaticReadingAndKeepsTheTable();
+    void comListToolTipNamesTheDevice();
+
+private:
+    std::unique_ptr<TemporaryConfig> config_;
+};
+
+void TestConnection::initTestCase()
+{
+    config_ = std::make_unique<TemporaryConfig>();
+    QVERIFY(config_->isValid());
+}
+
+void TestConnection::init()
+{
+    TemporaryConfig::reset();
+}
+
+static QString stored(const char* name)
+{
+    auto settings = SettingsStore::openUserSettings();
+    return QString::fromStdString(SettingsStore(*settings).readSetting(std::string("Software\\QRVL_PM4\\") + name));
+}
+
+void TestConnection::connectOpensTheMappedPortAndRemembersPositions()
+{
+    PtyPeer peer;
+    QVERIFY(peer.isValid());
+    TemporaryConfig::reset({{"ports/COM3", peer.devicePath()}, {"Modbus_com", "2"}, {"Modbus_id", "4"}});
+    Console console;
+    QCOMPARE(console->串口号->currentText(), QStringLiteral("3"));
+    QCOMPARE(console->设备ID->currentText(), QStringLiteral("5"));
+    MainWindow::setSelectedPosition(console->设备ID, 9);
+    TemporaryConfig::reset({{"ports/COM3", peer.devicePath()}});
+
+    click(console->联机按钮);
+    QVERIFY(console->端口1->isOpen());
+    QCOMPARE(console->端口1->portNumber(), 3);
+    QCOMPARE(console->端口1->baudRate(), 9600);
+    QCOMPARE(console->外形框1->colour(), LampGreen);
+    QCOMPARE(console->联机按钮->text(), QStringLiteral("断开"));
+    QCOMPARE(stored("Modbus_id"), QStringLiteral("9"));
+    QCOMPARE(stored("Modbus_com"), QStringLiteral("2"));
+    // A connect does not read.
+    QTest::qWait(200);
+    QCOMPARE(peer.received(), QByteArray());
+
+    click(console->联机按钮);
+    QVERIFY(!console->端口1->isOpen());
+    QCOMPARE(console->外形框1->colour(), LampGrey);
+    QCOMPARE(console->联机按钮->text(), QStringLiteral("联机"));
+}
+
+void TestConnection::connectToAMissingPort()
+{
+    TemporaryConfig::reset({{"ports/COM1", config_->confFile() + ".nothing-here"}});
+    Console console;
+    click(console->联机按钮);
+    QVERIFY(!console->端口1->isOpen());
+    QCOMPARE(console->外形框1->colour(), LampRed);
+    QCOMPARE(console->联机按钮->text(), QStringLiteral("断开"));
+    QCOMPARE(stored("Modbus_id"), QString());
+    QCOMPARE(stored("Modbus_com"), QString());
+    QVERIFY2(console->外形框1->toolTip().contains(QStringLiteral("设备不存在")), qPrintable(console->外形框1->toolTip()));
+    QVERIFY(console->外形框1->toolTip().contains(QStringLiteral("COM1")));
+}
+
+void TestConnection::connectToABusyPort()
+{
+    PtyPeer peer;
+    TemporaryConfig::reset({{"ports/COM1", peer.devicePath()}});
+    QSerialPort other(peer.devicePath());
+    QVERIFY2(other.open(QIODevice::ReadWrite), qPrintable(other.errorString()));
+
+    Console console;
+    click(console->联机按钮);
+    QVERIFY(!console->端口1->isOpen());
+    QCOMPARE(console->外形框1->colour(), LampRed);
+    QCOMPARE(console->联机按钮->text(), QStringLiteral("断开"));
+    QCOMPARE(stored("Modbus_com"), QString());
+    QVERIFY2(console->外形框1->toolTip().contains(QStringLiteral("被占用")), qPrintable(console->外形框1->toolTip()));
+}
+
+void TestConnection::failedConnectThenDisconnectThenConnectAgain()
+{
+    PtyPeer peer;
+    TemporaryConfig::reset({{"ports/COM1", peer.devicePath()}});
+    auto other = std::make_unique<QSerialPort>(peer.devicePath());
+    QVERIFY(other->open(QIODevice::ReadWrite));
+
+    Console console;
+    click(console->联机按钮);
+    QCOMPARE(console->外形框1->colour(), LampRed);
+    click(console->联机按钮);
+    QCOMPARE(console->外形框1->colour(), LampGrey);
+    QCOMPARE(console->联机按钮->text(), QStringLiteral("联机"));
+
+    other.reset();
+    click(console->联机按钮);
+    QVERIFY(console->端口1->isOpen());
+    QCOMPARE(console->外形框1->colour(), LampGreen);
+    QCOMPARE(stored("Modbus_com"), QStringLiteral("0"));
+}
+
+void TestConnection::restoreFromTheStore_data()
+{
+    QTest::addColumn<QVariant>("value");
+    QTest::addColumn<QString>("comShown");
+    QTest::addColumn<QString>("idShown");
+    QTest::newRow("nothing stored") << QVariant() << "1" << "1";
+    QTest::newRow("7") << QVariant("7") << "8" << "8";
+    QTest::newRow("25") << QVariant("25") << "20" << "26";
+    QTest::newRow("-1") << QVariant("-1") << "" << "";
+    QTest::newRow("not a text") << QVariant(QStringList{"3", "4"}) << "1" << "1";
+    QTest::newRow("abc") << QVariant("abc") << "1" << "1";
+    QTest::newRow("70") << QVariant("70") << "20" << "50";
+}
+
+void TestConnection::restoreFromTheStore()
+{
+    QFETCH(QVariant, value);
+    QFETCH(QString, comShown);
+    QFETCH(QString, idShown);
+    if (value.isValid())
+        TemporaryConfig::reset({{"Modbus_com", value}, {"Modbus_id", value}});
+    Console console;
+    QCOMPARE(console->串口号->currentText(), comShown);
+    QCOMPARE(console->设备ID->currentText(), idShown);
+}
+
+void TestConnection::positionMinusOneConnectsCom1AndIsStoredAgain()
+{
+    PtyPeer peer;
+    TemporaryConfig::reset({{"ports/COM1", peer.devicePath()}, {"Modbus_com", "-1"}});
+    Console console;
+    QCOMPARE(console->串口号->currentIndex(), -1);
+    click(console->联机按钮);
+    QVERIFY(console->端口1->isOpen());
+    QCOMPARE(console->端口1->portNumber(), 1);
+    QCOMPARE(stored("Modbus_com"), QStringLiteral("-1"));
+}
+
+void TestConnection::baudRateIsNotRemembered()
+{
+    PtyPeer peer;
+    TemporaryConfig::reset({{"ports/COM1", peer.devicePath()}});
+    {
+        Console console;
+        console->波特率->setCurrentIndex(6);
+        click(console->联机按钮);
+        QCOMPARE(console->端口1->baudRate(), 115200);
+    }
+    Console console;
+    QCOMPARE(console->波特率->currentText(), QStringLiteral("9600"));
+}
+
+void TestConnection::disconnectStopsAutomaticReadingAndKeepsTheTable()
+{
+    PtyPeer peer;
+    TemporaryConfig::reset({{"ports/COM1", peer.devicePath()}});
+    Console console;
+    click(console->联机按钮);
+    click(console->读取数据);
+    QTRY_COMPARE_WITH_TIMEOUT(console->超级列表框1->topLevelItemCount(), 42, 10000);
+    const QString row3 = console->超级列表框1->topLevelItem(3)->text(1);
+
+    console->隔几秒->selectAll();
+    QTest::keyClicks(console->隔几秒, "0.2");
+    click(console->自动读取选择框);
+    QVERIFY(console->自动读取选择框->isChecked());
+    QCOMPARE(console->时钟2->period(), 200);
+
+    click(console->联机按钮);
+    QCOMPARE(console->时钟2->period(), 0);
+    QVERIFY(!console->自动读取选择框->isChecked());
+    peer.clearReceived();
+    QTest::qWait(600);
+    QCOMPARE(peer.received(), QByteArray());
+    QCOMPARE(console->超级列表框1->topLevelItemCount(), 42);
+    QCOMPARE(console->超级列表框1->topLevelItem(3)->text(1), row3);
+}
+
+void TestConnection::comListToolTipNamesTheDevice()
+{
+    TemporaryConfig::reset({{"ports/COM2", "/dev/ttyS7"}, {"Modbus_com", "1"}});
+    Console console;
+    QVERIFY2(console->串口号->toolTip().contains(QStringLiteral("/dev/ttyS7")), qPrintable(console->串口号->toolTip()));
+    QVERIFY(console->串口号->itemData(0, Qt::ToolTipRole).toString().contains(QStringLiteral("/dev/ttyUSB0")));
+    QVERIFY(console->串口号->itemData(19, Qt::ToolTipRole).toString().contains(QStringLiteral("/dev/ttyUSB19")));
+    console->串口号->setCurrentIndex(0);
+    QVERIFY(console->串口号->toolTip().contains(QStringLiteral("/dev/ttyUSB0")));
+}
+
+QTEST_MAIN(TestConnection)
+#include "tst_connection.moc"

@@ -1,0 +1,124 @@
+#include "console/periodtimer.h"
+
+#include <QElapsedTimer>
+#include <QSignalSpy>
+#include <QTest>
+#include <QThread>
+
+// Timing checks use lower bounds (a timer never fires early) and upper bounds
+// with several hundred milliseconds of slack for a loaded machine.
+class TestPeriodTimer : public QObject {
+    Q_OBJECT
+private slots:
+    void stoppedAtStart();
+    void negativeIsTakenAsZero();
+    void zeroStops();
+    void equalAssignmentKeepsThePhase();
+    void equalAssignmentLeavesAStoppedTimerStopped();
+    void otherValueRestartsTheCountdown();
+    void ticksRepeatAtThePeriod();
+    void missedTicksDoNotPileUp();
+};
+
+void TestPeriodTimer::stoppedAtStart()
+{
+    PeriodTimer timer;
+    QSignalSpy ticks(&timer, &PeriodTimer::tick);
+    QCOMPARE(timer.period(), 0);
+    QTest::qWait(200);
+    QCOMPARE(ticks.count(), 0);
+}
+
+void TestPeriodTimer::negativeIsTakenAsZero()
+{
+    PeriodTimer timer;
+    QSignalSpy ticks(&timer, &PeriodTimer::tick);
+    timer.setPeriod(50);
+    timer.setPeriod(-2000);
+    QCOMPARE(timer.period(), 0);
+    QTest::qWait(300);
+    QCOMPARE(ticks.count(), 0);
+}
+
+void TestPeriodTimer::zeroStops()
+{
+    PeriodTimer timer;
+    QSignalSpy ticks(&timer, &PeriodTimer::tick);
+    timer.setPeriod(40);
+    QVERIFY(ticks.wait(5000));
+    timer.setPeriod(0);
+    const int seen = ticks.count();
+    QTest::qWait(300);
+    QCOMPARE(ticks.count(), seen);
+}
+
+void TestPeriodTimer::equalAssignmentKeepsThePhase()
+{
+    PeriodTimer timer;
+    QSignalSpy ticks(&timer, &PeriodTimer::tick);
+    QElapsedTimer clock;
+    clock.start();
+    timer.setPeriod(1000);
+    QTest::qWait(600);
+    timer.setPeriod(1000);
+    QVERIFY(ticks.wait(5000));
+    // A restart would have put the tick at 1600 ms or later.
+    QVERIFY2(clock.elapsed() < 1500, qPrintable(QString::number(clock.elapsed())));
+}
+
+void TestPeriodTimer::equalAssignmentLeavesAStoppedTimerStopped()
+{
+    PeriodTimer timer;
+    QSignalSpy ticks(&timer, &PeriodTimer::tick);
+    timer.setPeriod(0);
+    timer.setPeriod(-1);
+    QTest::qWait(200);
+    QCOMPARE(ticks.count(), 0);
+    QCOMPARE(timer.period(), 0);
+}
+
+void TestPeriodTimer::otherValueRestartsTheCountdown()
+{
+    PeriodTimer timer;
+    QSignalSpy ticks(&timer, &PeriodTimer::tick);
+    QElapsedTimer clock;
+    clock.start();
+    timer.setPeriod(1000);
+    QTest::qWait(600);
+    const qint64 reassignedAt = clock.elapsed();
+    timer.setPeriod(1001);
+    QVERIFY(ticks.wait(5000));
+    QCOMPARE(ticks.count(), 1);
+    QVERIFY2(clock.elapsed() - reassignedAt >= 1000, qPrintable(QString::number(clock.elapsed() - reassignedAt)));
+}
+
+void TestPeriodTimer::ticksRepeatAtThePeriod()
+{
+    PeriodTimer timer;
+    QSignalSpy ticks(&timer, &PeriodTimer::tick);
+    QElapsedTimer clock;
+    clock.start();
+    timer.setPeriod(100);
+    QTRY_VERIFY_WITH_TIMEOUT(ticks.count() >= 5, 10000);
+    QVERIFY(clock.elapsed() >= 500);
+}
+
+void TestPeriodTimer::missedTicksDoNotPileUp()
+{
+    PeriodTimer timer;
+    QSignalSpy ticks(&timer, &PeriodTimer::tick);
+    timer.setPeriod(20);
+    // Twenty-five periods go by without the event loop.
+    QThread::msleep(500);
+    QElapsedTimer clock;
+    clock.start();
+    QTest::qWait(60);
+    const qint64 waited = clock.elapsed();
+    // One tick for the overdue period, then the normal rhythm; a pile-up would
+    // deliver the missed ones as well.
+    QVERIFY2(ticks.count() >= 1, "no tick after the busy spell");
+    QVERIFY2(ticks.count() <= 2 + waited / 20, qPrintable(QStringLiteral("%1 ticks in %2 ms").arg(ticks.count()).arg(waited)));
+}
+
+QTEST_GUILESS_MAIN(TestPeriodTimer)
+#include "tst_periodtimer.moc"

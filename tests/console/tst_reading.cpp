@@ -1,0 +1,347 @@
+#include "consoletest.h"
+#include "ptypeer.h"
+
+#include "console/lampwidget.h"
+#include "console/periodtimer.h"
+#include "console/registerlist.h"
+#include "modbus/replyassembly.h"
+#include "serial/serialchannel.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPushButton>
+
+namespace {
+
+const QByteArray ReadRequest = hex("01 03 00 00 00 2A C4 15");
+
+} // namespace
+
+// The meter is a peer on a pseudo-terminal that records what reaches it.
+class TestReading : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    void readBeforeConnectSendsNothingAndTurnsRed();
+    void readWhileGreenSendsTheRequestAndRendersTheAnswer();
+    void readGoesToTheDeviceIdShown();
+    void readWhileRedSendsNothing();
+    void everyReadEndsRed();
+    void lostReplyIsRetriedAfterTheResponseTimeout();
+    void readDropsAHalfAssembledReply();
+    void discardedReplyIsNamedOnTheLamp();
+    void autoRefreshRhythm();
+    void equalPeriodKeepsThePhase();
+    void secondsTextThatIsNoNumberStopsWhileTheBoxStaysChecked();
+    void uncheckingStopsAutomaticReading();
+    void followUpTickWhenGreenPutsOneRequestOnTheWire();
+    void followUpTickWhenRedSendsNothing();
+    void followUpTickSendsAtMostOneRequestAfterALongSilence();
+    void unpluggedAdapter();
+
+private:
+    void connectTo(PtyPeer& peer);
+
+    std::unique_ptr<TemporaryConfig> config_;
+    std::unique_ptr<PtyPeer> peer_;
+    std::unique_ptr<Console> console_;
+};
+
+void TestReading::initTestCase()
+{
+    config_ = std::make_unique<TemporaryConfig>();
+    QVERIFY(config_->isValid());
+}
+
+void TestReading::init()
+{
+    peer_ = std::make_unique<PtyPeer>();
+    QVERIFY(peer_->isValid());
+    TemporaryConfig::reset({{"ports/COM1", peer_->devicePath()}});
+    console_ = std::make_unique<Console>();
+}
+
+void TestReading::cleanup()
+{
+    console_.reset();
+    peer_.reset();
+}
+
+void TestReading::connectTo(PtyPeer& peer)
+{
+    Q_UNUSED(peer);
+    click((*console_)->联机按钮);
+    QVERIFY((*console_)->端口1->isOpen());
+    QCOMPARE((*console_)->外形框1->colour(), LampGreen);
+}
+
+void TestReading::readBeforeConnectSendsNothingAndTurnsRed()
+{
+    MainWindow* w = console_->window.get();
+    QCOMPARE(w->外形框1->colour(), LampBlack);
+    click(w->读取数据);
+    QCOMPARE(w->外形框1->colour(), LampRed);
+    QCOMPARE(console_->state.RequestFrame, std::vector<std::uint8_t>({0x01, 0x03, 0x00, 0x00, 0x00, 0x2A, 0xC4, 0x15}));
+    QTest::qWait(200);
+    QCOMPARE(peer_->received(), QByteArray());
+}
+
+void TestReading::readWhileGreenSendsTheRequestAndRendersTheAnswer()
+{
+    MainWindow* w = console_->window.get();
+    connectTo(*peer_);
+    click(w->读取数据);
+    QTRY_COMPARE_WITH_TIMEOUT(w->超级列表框1->topLevelItemCount(), 42, 10000);
+    QCOMPARE(peer_->received(), ReadRequest);
+    QCOMPARE(w->assembly().renderedReplies, 1u);
+    // The meter's 12.34 V in register 3, two decimals from register 2.
+    QCOMPARE(w->超级列表框1->topLevelItem(3)->text(0), QStringLiteral("01234"));
+    QCOMPARE(w->超级列表框1->topLevelItem(3)->text(1), QStringLiteral("12.34V"));
+    QCOMPARE(w->超级列表框1->topLevelItem(41)->text(3), QStringLiteral("0x0029"));
+    QCOMPARE(w->外形框1->colour(), LampGreen);
+    QCOMPARE(w->assembly().replyText, std::string());
+    QCOMPARE(console_->state.replyCount, 0);
+}
+
+void TestReading::readGoesToTheDeviceIdShown()
+{
+    MainWindow* w = console_->window.get();
+    peer_->setAddress(7);
+    w->设备ID->setCurrentIndex(6);
+    connectTo(*peer_);
+    click(w->读取数据);
+    QTRY_COMPARE_WITH_TIMEOUT(w->超级列表框1->topLevelItemCount(), 42, 10000);
+    QCOMPARE(peer_->received(), PtyPeer::withCrc(hex("07 03 00 00 00 2A")));
+}
+
+void TestReading::readWhileRedSendsNothing()
+{
+    MainWindow* w = console_->window.get();
+    peer_->setAnswering(false);
+    connectTo(*peer_);
+    click(w->读取数据);
+    click(w->读取数据);
+    click(w->串口模式切换);
+    click(w->读取数据);
+    QTest::qWait(300);
+    QCOMPARE(peer_->received(), ReadRequest);
+    QCOMPARE(w->外形框1->colour(), LampRed);
+}
+
+void TestReading::everyReadEndsRed()
+{
+    MainWindow* w = console_->window.get();
+    connectTo(*peer_);
+    click(w->读取数据);
+    QTRY_COMPARE_WITH_TIMEOUT(w->assembly().renderedReplies, 1u, 10000);
+    QCOMPARE(w->外形框1->colour(), LampGreen);
+    click(w->读取数据);
+    // Red as the read action returns, before any byte of the answer is handled.
+    QCOMPARE(w->外形框1->colour(), LampRed);
+    QCOMPARE(console_->state.replyCount, 0);
+    QCOMPARE(console_->state.replyReady, 0);
+    QTRY_COMPARE_WITH_TIMEOUT(w->assembly().renderedReplies, 2u, 10000);
+}
+
+void TestReading::lostReplyIsRetriedAfterTheResponseTimeout()
+{
+    MainWindow* w = console_->window.get();
+    peer_->setAnswering(false);
+    connectTo(*peer_);
+    click(w->读取数据);
+    QTRY_COMPARE_WITH_TIMEOUT(peer_->received(), ReadRequest, 5000);
+    // The lamp tells why nothing comes back.
+    QTRY_VERIFY_WITH_TIMEOUT(w->外形框1->toolTip().contains(QStringLiteral("无应答")), 5000);
+
+    peer_->setAnswering(true);
+    click(w->读取数据);
+    QTRY_COMPARE_WITH_TIMEOUT(w->超级列表框1->topLevelItemCount(), 42, 10000);
+    QCOMPARE(peer_->received(), ReadRequest + ReadRequest);
+    QCOMPARE(w->外形框1->colour(), LampGreen);
+}
+
+void TestReading::readDropsAHalfAssembledReply()
+{
+    MainWindow* w = console_->window.get();
+    connectTo(*peer_);
+    peer_->send(peer_->readReply().left(40));
+    QTRY_COMPARE_WITH_TIMEOUT(console_->state.replyCount, 40, 5000);
+    QVERIFY(!w->assembly().replyText.empty());
+    click(w->读取数据);
+    QCOMPARE(w->assembly().replyText, std::string());
+    QCOMPARE(console_->state.replyCount, 0);
+    QTRY_COMPARE_WITH_TIMEOUT(w->assembly().renderedReplies, 1u, 10000);
+    QCOMPARE(w->assembly().badReplies, 0u);
+}
+
+void TestReading::discardedReplyIsNamedOnTheLamp()
+{
+    MainWindow* w = console_->window.get();
+    connectTo(*peer_);
+    QByteArray corrupt = peer_->readReply();
+    corrupt[88] = char(corrupt[88] ^ 0x5A);
+    peer_->send(corrupt);
+    QTRY_COMPARE_WITH_TIMEOUT(w->assembly().badReplies, 1u, 5000);
+    QVERIFY2(w->外形框1->toolTip().contains(QStringLiteral("已丢弃 1 帧")), qPrintable(w->外形框1->toolTip()));
+    QCOMPARE(w->超级列表框1->topLevelItemCount(), 0);
+}
+
+void TestReading::autoRefreshRhythm()
+{
+    MainWindow* w = console_->window.get();
+    connectTo(*peer_);
+    w->隔几秒->selectAll();
+    QTest::keyClicks(w->隔几秒, "0.2");
+    const qint64 clickedAt = peer_->elapsed();
+    click(w->自动读取选择框);
+    QCOMPARE(w->时钟2->period(), 200);
+    QTRY_VERIFY_WITH_TIMEOUT(peer_->requestTimes(0x03).size() >= 4, 10000);
+    const std::vector<qint64> times = peer_->requestTimes(0x03);
+    // None at the click itself; then one per period, each answered and rendered.
+    QVERIFY2(times[0] - clickedAt >= 190, qPrintable(QString::number(times[0] - clickedAt)));
+    for (std::size_t i = 1; i < times.size(); ++i)
+        QVERIFY2(times[i] - times[i - 1] >= 150, qPrintable(QString::number(times[i] - times[i - 1])));
+    QTRY_VERIFY_WITH_TIMEOUT(w->assembly().renderedReplies >= 3, 10000);
+}
+
+void TestReading::equalPeriodKeepsThePhase()
+{
+    MainWindow* w = console_->window.get();
+    connectTo(*peer_);
+    w->隔几秒->selectAll();
+    QTest::keyClicks(w->隔几秒, "1");
+    const qint64 clickedAt = peer_->elapsed();
+    click(w->自动读取选择框);
+    QTest::qWait(600);
+    // "1" to "1." and "1.0": still 1000 ms, so the countdown is not restarted.
+    QTest::keyClicks(w->隔几秒, ".0");
+    QCOMPARE(w->时钟2->period(), 1000);
+    QTRY_VERIFY_WITH_TIMEOUT(!peer_->requestTimes(0x03).empty(), 10000);
+    const qint64 first = peer_->requestTimes(0x03).front() - clickedAt;
+    QVERIFY2(first >= 950 && first < 1550, qPrintable(QString::number(first)));
+}
+
+void TestReading::secondsTextThatIsNoNumberStopsWhileTheBoxStaysChecked()
+{
+    MainWindow* w = console_->window.get();
+    connectTo(*peer_);
+    w->隔几秒->selectAll();
+    QTest::keyClicks(w->隔几秒, "0.2");
+    click(w->自动读取选择框);
+    QTRY_VERIFY_WITH_TIMEOUT(w->assembly().renderedReplies >= 1, 10000);
+
+    w->隔几秒->selectAll();
+    QTest::keyClicks(w->隔几秒, "abc");
+    QCOMPARE(w->时钟2->period(), 0);
+    QVERIFY(w->自动读取选择框->isChecked());
+    QTest::qWait(300);
+    peer_->clearReceived();
+    QTest::qWait(700);
+    QCOMPARE(peer_->received(), QByteArray());
+
+    w->隔几秒->selectAll();
+    QTest::keyClicks(w->隔几秒, "0.3");
+    QCOMPARE(w->时钟2->period(), 300);
+    QTRY_VERIFY_WITH_TIMEOUT(!peer_->requestTimes(0x03).empty(), 10000);
+}
+
+void TestReading::uncheckingStopsAutomaticReading()
+{
+    MainWindow* w = console_->window.get();
+    connectTo(*peer_);
+    w->隔几秒->selectAll();
+    QTest::keyClicks(w->隔几秒, "0.2");
+    click(w->自动读取选择框);
+    QTRY_VERIFY_WITH_TIMEOUT(!peer_->requestTimes(0x03).empty(), 10000);
+    click(w->自动读取选择框);
+    QVERIFY(!w->自动读取选择框->isChecked());
+    QCOMPARE(w->时钟2->period(), 0);
+    QTest::qWait(300);
+    peer_->clearReceived();
+    QTest::qWait(700);
+    QCOMPARE(peer_->received(), QByteArray());
+}
+
+void TestReading::followUpTickWhenGreenPutsOneRequestOnTheWire()
+{
+    MainWindow* w = console_->window.get();
+    connectTo(*peer_);
+    click(w->自动读取选择框); // "3": 3000 ms once the follow-up re-arms it
+    w->时钟2->setPeriod(0);
+    console_->state.editing = 1;
+    w->时钟1->setPeriod(100);
+    QTRY_COMPARE_WITH_TIMEOUT(w->assembly().renderedReplies, 1u, 10000);
+    QCOMPARE(w->时钟1->period(), 0);
+    QCOMPARE(w->时钟2->period(), 3000);
+    QCOMPARE(console_->state.editing, 0);
+    QTest::qWait(500);
+    QCOMPARE(peer_->received(), ReadRequest);
+    QCOMPARE(w->assembly().renderedReplies, 1u);
+}
+
+void TestReading::followUpTickWhenRedSendsNothing()
+{
+    MainWindow* w = console_->window.get();
+    connectTo(*peer_);
+    w->外形框1->setColour(LampRed);
+    w->时钟1->setPeriod(100);
+    QTRY_COMPARE_WITH_TIMEOUT(w->时钟1->period(), 0, 5000);
+    QTest::qWait(400);
+    QCOMPARE(peer_->received(), QByteArray());
+    QCOMPARE(w->外形框1->colour(), LampRed);
+    QCOMPARE(w->时钟2->period(), 0);
+}
+
+void TestReading::followUpTickSendsAtMostOneRequestAfterALongSilence()
+{
+    MainWindow* w = console_->window.get();
+    peer_->setAnswering(false);
+    connectTo(*peer_);
+    click(w->读取数据);
+    QTRY_COMPARE_WITH_TIMEOUT(peer_->received(), ReadRequest, 5000);
+    // The unanswered request passes the response timeout during the 200 ms wait
+    // (or, on a slow machine, before the tick): the second read still stays home.
+    QTest::qWait(850);
+    w->onFollowUpTick();
+    const qint64 tickEnded = peer_->elapsed();
+    QTest::qWait(300);
+    const std::vector<qint64> reads = peer_->requestTimes(0x03);
+    QVERIFY2(reads.size() <= 2, qPrintable(QString::number(reads.size())));
+    // A read of the tick that went out came from its first read, which the
+    // 200 ms wait separates from the end of the tick.
+    if (reads.size() == 2)
+        QVERIFY2(tickEnded - reads[1] >= 100, qPrintable(QString::number(tickEnded - reads[1])));
+}
+
+void TestReading::unpluggedAdapter()
+{
+    MainWindow* w = console_->window.get();
+    connectTo(*peer_);
+    peer_->unplug();
+    QTRY_COMPARE_WITH_TIMEOUT(w->外形框1->colour(), LampRed, 10000);
+    QVERIFY(!w->端口1->isOpen());
+    QCOMPARE(w->联机按钮->text(), QStringLiteral("断开"));
+    QVERIFY2(w->外形框1->toolTip().contains(QStringLiteral("连接丢失")), qPrintable(w->外形框1->toolTip()));
+
+    click(w->读取数据);
+    QCOMPARE(w->外形框1->colour(), LampRed);
+    click(w->联机按钮);
+    QCOMPARE(w->外形框1->colour(), LampGrey);
+    QCOMPARE(w->联机按钮->text(), QStringLiteral("联机"));
+
+    // The adapter back under a new name.
+    PtyPeer again;
+    w->settingsStore().settings().setValue("ports/COM1", again.devicePath());
+    click(w->联机按钮);
+    QVERIFY(w->端口1->isOpen());
+    click(w->读取数据);
+    QTRY_COMPARE_WITH_TIMEOUT(w->超级列表框1->topLevelItemCount(), 42, 10000);
+    QCOMPARE(again.received(), ReadRequest);
+}
+
+QTEST_MAIN(TestReading)
+#include "tst_reading.moc"
