@@ -13,6 +13,7 @@
 #include <poll.h>
 #include <random>
 #include <string>
+#include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
 #include <vector>
@@ -102,6 +103,18 @@ public:
         if (slave_ >= 0)
             ::close(slave_);
         master_ = slave_ = -1;
+    }
+
+    // Waits until the other side has read what was sent: a hang-up discards
+    // input the terminal side still holds, and an adapter pulled after a
+    // reply has delivered that reply.
+    void drain(double seconds)
+    {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+        int waiting = 0;
+        while (slave_ >= 0 && ::ioctl(slave_, FIONREAD, &waiting) == 0 && waiting > 0
+               && std::chrono::steady_clock::now() < deadline)
+            ::usleep(2000);
     }
 
     bool isOpen() const { return master_ >= 0; }
@@ -372,8 +385,10 @@ void Server::answerRead(const std::uint8_t* frame, double requestEnd)
         silentStarted_ = true;
         silentUntil_ = o_.silentForMs >= 0 ? now() + o_.silentForMs / 1000.0 : -1;
     }
-    if (o_.closeAfter >= 0 && sessionReplies_ >= o_.closeAfter)
+    if (o_.closeAfter >= 0 && sessionReplies_ >= o_.closeAfter) {
+        line_.drain(1.0);
         closeLine();
+    }
 }
 
 void Server::answerWrite(const std::uint8_t* frame, double requestEnd)
