@@ -107,14 +107,21 @@ public:
 
     // Waits until the other side has read what was sent: a hang-up discards
     // input the terminal side still holds, and an adapter pulled after a
-    // reply has delivered that reply.
-    void drain(double seconds)
+    // reply has delivered that reply. The kernel moves written bytes to the
+    // terminal side a little later, so an empty input queue only counts after
+    // a short while.
+    void drain(double atLeast, double atMost)
     {
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
-        int waiting = 0;
-        while (slave_ >= 0 && ::ioctl(slave_, FIONREAD, &waiting) == 0 && waiting > 0
-               && std::chrono::steady_clock::now() < deadline)
+        const auto start = std::chrono::steady_clock::now();
+        for (;;) {
+            const double waited = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+            int waiting = 0;
+            if (slave_ < 0 || ::ioctl(slave_, FIONREAD, &waiting) != 0 || waited >= atMost)
+                return;
+            if (waiting == 0 && waited >= atLeast)
+                return;
             ::usleep(2000);
+        }
     }
 
     bool isOpen() const { return master_ >= 0; }
@@ -386,7 +393,7 @@ void Server::answerRead(const std::uint8_t* frame, double requestEnd)
         silentUntil_ = o_.silentForMs >= 0 ? now() + o_.silentForMs / 1000.0 : -1;
     }
     if (o_.closeAfter >= 0 && sessionReplies_ >= o_.closeAfter) {
-        line_.drain(1.0);
+        line_.drain(0.1, 2.0);
         closeLine();
     }
 }
