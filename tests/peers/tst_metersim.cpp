@@ -53,6 +53,8 @@ class TestMeterSim : public QObject {
 private slots:
     void answers_data();
     void answers();
+    void randomFaultsChangeLittle_data();
+    void randomFaultsChangeLittle();
     void dumpMatchesWhatIsSent();
     void valuesMove();
     void textModePrintsReadings();
@@ -162,6 +164,56 @@ void TestMeterSim::answers()
         QCOMPARE(got.toHex(' '), answer.toHex(' '));
     }
     QCOMPARE(sim.stop(SIGTERM), 0);
+}
+
+void TestMeterSim::randomFaultsChangeLittle_data()
+{
+    QTest::addColumn<QStringList>("options");
+    QTest::addColumn<int>("fewestBits");
+    QTest::addColumn<int>("mostBits");
+    QTest::addColumn<int>("mostBytes");
+    QTest::addColumn<int>("faultyOf4"); // replies 1..4 that must differ from the correct one
+
+    QTest::newRow("--flip-bit-every 1 --seed 7") << QStringList{"--flip-bit-every", "1", "--seed", "7"} << 1 << 1 << 1 << 4;
+    QTest::newRow("--flip-bit-every 2") << QStringList{"--flip-bit-every", "2"} << 1 << 1 << 1 << 2;
+    QTest::newRow("--replace-bytes-every 1 --seed 3") << QStringList{"--replace-bytes-every", "1", "--seed", "3"} << 1
+                                                      << 32 << 4 << 4;
+    QTest::newRow("--corrupt-crc-every 3") << QStringList{"--corrupt-crc-every", "3"} << 8 << 8 << 1 << 1;
+}
+
+// Each faulty reply keeps its length and differs from the correct one in
+// the stated number of bits and bytes; the others are correct.
+void TestMeterSim::randomFaultsChangeLittle()
+{
+    QFETCH(QStringList, options);
+    QFETCH(int, fewestBits);
+    QFETCH(int, mostBits);
+    QFETCH(int, mostBytes);
+    QFETCH(int, faultyOf4);
+    SimProcess sim;
+    QVERIFY(sim.start(QStringList{"--frozen"} + options));
+    RawClient client(sim.device());
+    QVERIFY(client.isOpen());
+    const QByteArray full = hex(FullReply);
+    int faulty = 0;
+    for (int k = 1; k <= 4; ++k) {
+        client.write(hex(ReadAll));
+        const QByteArray reply = client.read(89, 5000);
+        QCOMPARE(reply.size(), 89);
+        int bits = 0;
+        int bytes = 0;
+        for (int i = 0; i < 89; ++i) {
+            const int diff = static_cast<unsigned char>(reply[i] ^ full[i]);
+            bits += __builtin_popcount(static_cast<unsigned>(diff));
+            bytes += diff != 0;
+        }
+        if (bits == 0)
+            continue;
+        ++faulty;
+        QVERIFY2(bits >= fewestBits && bits <= mostBits, qPrintable(QString::number(bits)));
+        QVERIFY2(bytes <= mostBytes, qPrintable(QString::number(bytes)));
+    }
+    QCOMPARE(faulty, faultyOf4);
 }
 
 // --dump tells a test what a moving meter sent: the values of every read.
@@ -277,6 +329,14 @@ void TestMeterSim::closeAfterHangsUpAndReopens()
     QCOMPARE(again.read(89, 5000), hex(FullReply));
     QCOMPARE(sim.stop(SIGTERM), 0);
     QVERIFY(!QFileInfo::exists(link));
+
+    SimProcess timed;
+    QVERIFY(timed.start({"--frozen", "--close-after-ms", "300"}));
+    RawClient idle(timed.device());
+    QVERIFY(idle.isOpen());
+    QVERIFY(idle.hungUp(5000));
+    QVERIFY(timed.process().waitForFinished(5000));
+    QCOMPARE(timed.process().exitCode(), 0);
 
     SimProcess once;
     QVERIFY(once.start({"--frozen", "--close-after", "1"}));
