@@ -1,0 +1,46 @@
+#include "windowrig.h"
+
+#include "console/lampwidget.h"
+#include "serial/statuslamp.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDir>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSettings>
+#include <QTest>
+
+void WindowRig::useTemporaryConfig()
+{
+    static QTemporaryDir config;
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(config.path()));
+}
+
+WindowRig::WindowRig(const QString& device)
+{
+    {
+        QSettings settings(QSettings::NativeFormat, QSettings::UserScope, QStringLiteral("QRVL_PM4"));
+        settings.setValue(QStringLiteral("ports/COM1"), device);
+        settings.sync();
+    }
+    window = std::make_unique<MainWindow>(state);
+    window->show();
+    if (!QTest::qWaitForWindowExposed(window.get()))
+        qWarning("the window was not exposed");
+}
+
+WindowRig::~WindowRig() = default;
+
+bool WindowRig::connectMeter()
+{
+    window->串口号->setCurrentIndex(window->串口号->findText(QStringLiteral("1")));
+    QTest::mouseClick(window->联机按钮, Qt::LeftButton);
+    return window->外形框1->colour() == LampGreen;
+}
+
+void WindowRig::startAutoRead(const QString& seconds)
+{
+    window->隔几秒->setText(seconds);
+    QTest::mouseClick(window->自动读取选择框, Qt::LeftButton,  {}, QPoint(8, window->自动读取选择框->height() / 2));
+}
