@@ -122,7 +122,7 @@ private:
     std::function<void()> wake_;
     std::function<void()> lost_;
     QSerialPort* port_ = nullptr;
-    bool lost = false;
+    bool gone_ = false;
 };
 
 SerialReader::OpenResult SerialReader::fail(SerialChannel::OpenFailure failure, const QString& error)
@@ -195,6 +195,10 @@ bool SerialReader::write(const QByteArray& bytes)
             break;
     }
     const bool written = port_ && port_->isOpen() && port_->bytesToWrite() == 0;
+    // What a failed write left behind must not go out later, when nobody
+    // expects it any more.
+    if (!written && port_ && port_->isOpen())
+        port_->clear(QSerialPort::Output);
     qCDebug(lcSerial) << "wrote" << bytes.size() << "bytes:" << written;
     return written;
 }
@@ -231,14 +235,14 @@ void SerialReader::onReadyRead()
 
 void SerialReader::onError(QSerialPort::SerialPortError error)
 {
-    if (lost || !port_)
+    if (gone_ || !port_)
         return;
     if (error != QSerialPort::ResourceError && !(error == QSerialPort::ReadError && deviceHungUp(*port_)))
         return;
     qCDebug(lcSerial) << "device lost:" << port_->errorString();
     // Close at once so the dead descriptor stops waking this thread; the
     // channel finishes the job on its own thread.
-    lost = true;
+    gone_ = true;
     port_->disconnect(this);
     port_->close();
     lost_();

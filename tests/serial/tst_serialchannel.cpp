@@ -4,6 +4,7 @@
 #include "serial/serialchannel.h"
 
 #include <QDeadlineTimer>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QSettings>
 #include <QSignalSpy>
@@ -13,7 +14,9 @@
 
 #include <memory>
 #include <thread>
+#include <fcntl.h>
 #include <sys/ioctl.h>
+#include <termios.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -95,6 +98,7 @@ private slots:
     void secondChannelOnSameDeviceRefused();
     void sendsWriteExactlyTheirBytes_data();
     void sendsWriteExactlyTheirBytes();
+    void stalledWriteFailsWithinItsLimit();
     void sendsWithPortClosedWriteNothing_data();
     void sendsWithPortClosedWriteNothing();
     void openFailuresAreClassified();
@@ -383,6 +387,31 @@ void TestSerialChannel::sendsWriteExactlyTheirBytes()
     QCOMPARE(result, 1);
     // Ask for one byte more than expected: nothing beyond the text may follow.
     QCOMPARE(pty_->read(static_cast<int>(wire.size()) + 1, wire.isEmpty() ? 300 : 1000), wire);
+}
+
+// A line that takes nothing (output stopped) fails a send of n bytes after
+// 1000 * n + 1000 ms, and the bytes never go out afterwards.
+void TestSerialChannel::stalledWriteFailsWithinItsLimit()
+{
+    // Opened before the channel, which makes the device exclusive.
+    const int terminal = ::open(pty_->slavePath().toLocal8Bit().constData(), O_RDWR | O_NOCTTY);
+    QVERIFY(terminal >= 0);
+    auto channel = openedChannel();
+    QVERIFY(channel->isOpen());
+    QCOMPARE(::tcflow(terminal, TCOOFF), 0);
+
+    QElapsedTimer timer;
+    timer.start();
+    QCOMPARE(channel->sendBytes({0x42}), 0);
+    const qint64 took = timer.elapsed();
+    QVERIFY2(took >= 1500, qPrintable(QString::number(took)));
+    QVERIFY2(took < 20000, qPrintable(QString::number(took)));
+
+    QCOMPARE(::tcflow(terminal, TCOON), 0);
+    QCOMPARE(pty_->read(1, 500), QByteArray());
+    QCOMPARE(channel->sendText("QVMS"), 1);
+    QCOMPARE(pty_->read(5, 1000), QByteArray("QVMS"));
+    ::close(terminal);
 }
 
 void TestSerialChannel::sendsWithPortClosedWriteNothing_data()
