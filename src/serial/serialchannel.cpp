@@ -154,6 +154,9 @@ SerialReader::OpenResult SerialReader::open(const QString& device, int baud)
             return fail(F::Missing, text);
         if (error == QSerialPort::PermissionError || error == QSerialPort::OpenError)
             return fail(F::Busy, text);
+        // Opened, but the terminal settings were refused: no serial line.
+        if (error == QSerialPort::UnsupportedOperationError)
+            return fail(F::Configuration, text);
         return fail(F::Other, text);
     }
     if (!claimExclusiveUse(*port_))

@@ -459,7 +459,7 @@ void TestSerialChannel::openFailuresAreClassified()
     }
     settings_->setValue(QStringLiteral("ports/COM4"), plain);
     QCOMPARE(channel.openChannel(), 0);
-    QVERIFY(channel.lastOpenFailure() != SerialChannel::OpenFailure::None);
+    QCOMPARE(channel.lastOpenFailure(), SerialChannel::OpenFailure::Configuration);
     QVERIFY(!channel.isOpen());
 
     if (::geteuid() != 0) {
@@ -468,9 +468,17 @@ void TestSerialChannel::openFailuresAreClassified()
         QCOMPARE(channel.lastOpenFailure(), SerialChannel::OpenFailure::NoPermission);
     }
 
+    // A negative baud rate is stored as 0, which no line can run at.
     channel.setPortNumber(1);
+    channel.setBaudRate(-1);
+    QCOMPARE(channel.openChannel(), 0);
+    QCOMPARE(channel.lastOpenFailure(), SerialChannel::OpenFailure::Configuration);
+    QVERIFY(!channel.isOpen());
+
+    channel.setBaudRate(9600);
     QCOMPARE(channel.openChannel(), 1);
     QCOMPARE(channel.lastOpenFailure(), SerialChannel::OpenFailure::None);
+    QVERIFY(channel.lastOpenError().isEmpty());
 }
 
 // The other side of the line goes away while the port is open: the channel
