@@ -117,6 +117,8 @@ MainWindow::~MainWindow()
     // The channel refers to the settings and feeds the assembly: it goes first.
     delete 端口1;
     端口1 = nullptr;
+    // A list destroyed with its editor open still reports the end of the edit.
+    disconnect(超级列表框1, nullptr, this, nullptr);
 }
 
 void MainWindow::createControls()

@@ -4,6 +4,7 @@
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QPainter>
+#include <QSignalBlocker>
 #include <QStyledItemDelegate>
 
 namespace {
@@ -105,12 +106,18 @@ void RegisterList::deleteRow(int row)
     if (row < 0 || row >= topLevelItemCount())
         return;
     ++rebuilding_;
-    QTreeWidgetItem* item = topLevelItem(row);
-    if (item == currentItem()) {
-        restoreRow_ = row;
-        restoreSelected_ = item->isSelected();
+    {
+        // The view must not hear of the current row moving away and back: it
+        // would cancel an edit the operator has just asked for with a second click.
+        const QSignalBlocker quiet(selectionModel());
+        QTreeWidgetItem* item = topLevelItem(row);
+        if (item == currentItem()) {
+            restoreRow_ = row;
+            restoreSelected_ = selectionModel()->isSelected(indexFromItem(item));
+        }
+        delete takeTopLevelItem(row);
     }
-    delete takeTopLevelItem(row);
+    viewport()->update();
     --rebuilding_;
 }
 
@@ -123,13 +130,20 @@ void RegisterList::insertRow(int row, const std::string& text)
     for (int c = 0; c < ColumnCount; ++c)
         item->setTextAlignment(c, ColumnAlignments[c]);
     item->setText(0, fromUtf8(text));
-    insertTopLevelItem(row, item);
-    if (row == restoreRow_) {
-        restoreRow_ = -1;
-        setCurrentItem(item, 0,
-                       restoreSelected_ ? QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows
-                                        : QItemSelectionModel::NoUpdate);
+    {
+        const QSignalBlocker quiet(selectionModel());
+        insertTopLevelItem(row, item);
+        if (row == restoreRow_) {
+            restoreRow_ = -1;
+            setCurrentItem(item, 0,
+                           restoreSelected_ ? QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows
+                                            : QItemSelectionModel::NoUpdate);
+            // The item's own flag follows the selection model only through the
+            // signals held back here.
+            item->setSelected(restoreSelected_);
+        }
     }
+    viewport()->update();
     --rebuilding_;
 }
 

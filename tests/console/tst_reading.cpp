@@ -34,6 +34,7 @@ private slots:
     void lostReplyIsRetriedAfterTheResponseTimeout();
     void readDropsAHalfAssembledReply();
     void discardedReplyIsNamedOnTheLamp();
+    void renderingKeepsTheFocusedRowQuietly();
     void autoRefreshRhythm();
     void equalPeriodKeepsThePhase();
     void secondsTextThatIsNoNumberStopsWhileTheBoxStaysChecked();
@@ -188,6 +189,25 @@ void TestReading::discardedReplyIsNamedOnTheLamp()
     QTRY_COMPARE_WITH_TIMEOUT(w->assembly().badReplies, 1u, 5000);
     QVERIFY2(w->外形框1->toolTip().contains(QStringLiteral("已丢弃 1 帧")), qPrintable(w->外形框1->toolTip()));
     QCOMPARE(w->超级列表框1->topLevelItemCount(), 0);
+}
+
+void TestReading::renderingKeepsTheFocusedRowQuietly()
+{
+    MainWindow* w = console_->window.get();
+    connectTo(*peer_);
+    click(w->读取数据);
+    QTRY_COMPARE_WITH_TIMEOUT(w->assembly().renderedReplies, 1u, 10000);
+    RegisterList* list = w->超级列表框1;
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(list->model()->index(5, 2)).center());
+    QCOMPARE(list->currentItem(), list->topLevelItem(5));
+    int rowChanges = 0;
+    connect(list, &RegisterList::focusedRowChanged, this, [&rowChanges] { ++rowChanges; });
+    click(w->读取数据);
+    QTRY_COMPARE_WITH_TIMEOUT(w->assembly().renderedReplies, 2u, 10000);
+    QCOMPARE(list->currentItem(), list->topLevelItem(5));
+    QVERIFY(list->topLevelItem(5)->isSelected());
+    QCOMPARE(list->selectedItems().size(), 1);
+    QCOMPARE(rowChanges, 0);
 }
 
 void TestReading::autoRefreshRhythm()
