@@ -1,0 +1,175 @@
+#include "consoletest.h"
+#include "ptypeer.h"
+
+#include "console/lampwidget.h"
+#include "modbus/replyassembly.h"
+#include "serial/serialchannel.h"
+
+#include <QLineEdit>
+#include <QPushButton>
+
+namespace {
+
+const QByteArray ReadRequest = hex("01 03 00 00 00 2A C4 15");
+
+} // namespace
+
+// The peer records what reaches it; it does not answer, so that the bytes on
+// the wire are exactly the commands.
+class TestTextCommands : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    void modeSwitchWithTheLampGreenSendsQvms();
+    void modeSwitchWithTheLampRedSendsNothingAndResetsAllTheSame();
+    void passwordWithTheLampGreenThenTheReadRequest();
+    void passwordWithTheLampRedAlone();
+    void passwordGoesOutInGbk_data();
+    void passwordGoesOutInGbk();
+    void passwordThatGbkCannotHoldIsNotSent();
+    void passwordWithThePortClosedSendsNothing();
+
+private:
+    void connectPeer();
+
+    std::unique_ptr<TemporaryConfig> config_;
+    std::unique_ptr<PtyPeer> peer_;
+    std::unique_ptr<Console> console_;
+};
+
+void TestTextCommands::initTestCase()
+{
+    config_ = std::make_unique<TemporaryConfig>();
+    QVERIFY(config_->isValid());
+}
+
+void TestTextCommands::init()
+{
+    peer_ = std::make_unique<PtyPeer>();
+    QVERIFY(peer_->isValid());
+    peer_->setAnswering(false);
+    TemporaryConfig::reset({{"ports/COM1", peer_->devicePath()}});
+    console_ = std::make_unique<Console>();
+}
+
+void TestTextCommands::cleanup()
+{
+    console_.reset();
+    peer_.reset();
+}
+
+void TestTextCommands::connectPeer()
+{
+    click((*console_)->联机按钮);
+    QVERIFY((*console_)->端口1->isOpen());
+    QCOMPARE((*console_)->外形框1->colour(), LampGreen);
+}
+
+void TestTextCommands::modeSwitchWithTheLampGreenSendsQvms()
+{
+    MainWindow* w = console_->window.get();
+    connectPeer();
+    peer_->send(peer_->readReply().left(10));
+    QTRY_COMPARE_WITH_TIMEOUT(console_->state.replyCount, 10, 5000);
+    click(w->串口模式切换);
+    QCOMPARE(w->外形框1->colour(), LampRed);
+    QCOMPARE(console_->state.replyCount, 0);
+    QCOMPARE(console_->state.replyReady, 0);
+    QTRY_COMPARE_WITH_TIMEOUT(peer_->received(), QByteArray("QVMS"), 5000);
+    QTest::qWait(200);
+    QCOMPARE(peer_->received(), QByteArray("QVMS"));
+}
+
+void TestTextCommands::modeSwitchWithTheLampRedSendsNothingAndResetsAllTheSame()
+{
+    MainWindow* w = console_->window.get();
+    connectPeer();
+    peer_->send(peer_->readReply().left(10));
+    QTRY_COMPARE_WITH_TIMEOUT(console_->state.replyCount, 10, 5000);
+    w->外形框1->setColour(LampRed);
+    const std::string partial = w->assembly().replyText;
+    click(w->串口模式切换);
+    QCOMPARE(console_->state.replyCount, 0);
+    QCOMPARE(console_->state.replyReady, 0);
+    QCOMPARE(w->外形框1->colour(), LampRed);
+    // Unlike a read, the command leaves the reply text alone.
+    QCOMPARE(w->assembly().replyText, partial);
+    QTest::qWait(300);
+    QCOMPARE(peer_->received(), QByteArray());
+}
+
+void TestTextCommands::passwordWithTheLampGreenThenTheReadRequest()
+{
+    MainWindow* w = console_->window.get();
+    connectPeer();
+    w->发送密码->click();
+    QTRY_COMPARE_WITH_TIMEOUT(peer_->received(), QByteArray("pwd=9735") + ReadRequest, 5000);
+    QCOMPARE(w->外形框1->colour(), LampRed);
+}
+
+void TestTextCommands::passwordWithTheLampRedAlone()
+{
+    MainWindow* w = console_->window.get();
+    connectPeer();
+    w->外形框1->setColour(LampRed);
+    w->发送密码->click();
+    QTRY_COMPARE_WITH_TIMEOUT(peer_->received(), QByteArray("pwd=9735"), 5000);
+    QTest::qWait(300);
+    QCOMPARE(peer_->received(), QByteArray("pwd=9735"));
+}
+
+void TestTextCommands::passwordGoesOutInGbk_data()
+{
+    QTest::addColumn<QString>("stored");
+    QTest::addColumn<QByteArray>("bytes");
+    // Expected bytes from Python's gbk codec.
+    QTest::newRow("1234") << "1234" << QByteArray("1234");
+    QTest::newRow("密码") << "密码" << hex("C3 DC C2 EB");
+    QTest::newRow("１２ab") << "１２ab" << hex("A3 B1 A3 B2 61 62");
+}
+
+void TestTextCommands::passwordGoesOutInGbk()
+{
+    QFETCH(QString, stored);
+    QFETCH(QByteArray, bytes);
+    console_.reset();
+    TemporaryConfig::reset({{"ports/COM1", peer_->devicePath()}, {"meterPassword", stored}});
+    console_ = std::make_unique<Console>();
+    MainWindow* w = console_->window.get();
+    QCOMPARE(w->密码框->text(), stored);
+    connectPeer();
+    w->外形框1->setColour(LampRed);
+    w->发送密码->click();
+    QTRY_COMPARE_WITH_TIMEOUT(peer_->received(), QByteArray("pwd=") + bytes, 5000);
+}
+
+void TestTextCommands::passwordThatGbkCannotHoldIsNotSent()
+{
+    MainWindow* w = console_->window.get();
+    w->密码框->setText(QStringLiteral("97\U0001F600"));
+    connectPeer();
+    w->发送密码->click();
+    // The read that follows the command still goes out.
+    QTRY_COMPARE_WITH_TIMEOUT(peer_->received(), ReadRequest, 5000);
+    QTest::qWait(200);
+    QCOMPARE(peer_->received(), ReadRequest);
+    QVERIFY(!w->外形框1->toolTip().isEmpty());
+    QVERIFY(!w->外形框1->toolTip().contains(QStringLiteral("97")));
+}
+
+void TestTextCommands::passwordWithThePortClosedSendsNothing()
+{
+    MainWindow* w = console_->window.get();
+    w->发送密码->click();
+    QCOMPARE(w->外形框1->colour(), LampRed);
+    click(w->串口模式切换);
+    QCOMPARE(w->外形框1->colour(), LampRed);
+    QTest::qWait(300);
+    QCOMPARE(peer_->received(), QByteArray());
+}
+
+QTEST_MAIN(TestTextCommands)
+#include "tst_textcommands.moc"
