@@ -14,6 +14,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScreen>
+#include <QScrollBar>
 
 class TestMainWindow : public QObject {
     Q_OBJECT
@@ -28,6 +29,8 @@ private slots:
     void secondsBoxLiesAboveTheCheckBoxGap();
     void hiddenControlsAreNeverReached();
     void dropDownListsTakeNoTypedText();
+    void openListReachesFarEnough_data();
+    void openListReachesFarEnough();
     void selectedPositionClamps_data();
     void selectedPositionClamps();
     void listColumns();
@@ -36,6 +39,7 @@ private slots:
     void lampPaintsItsColour();
     void startUpPreparesTheRegisterMapOnce();
     void passwordComesFromTheStore();
+    void nothingIsSavedAtExit();
     void chineseCanRender();
 
 private:
@@ -219,6 +223,32 @@ void TestMainWindow::dropDownListsTakeNoTypedText()
     }
 }
 
+void TestMainWindow::openListReachesFarEnough_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::newRow("波特率") << "波特率";
+    QTest::newRow("设备ID") << "设备ID";
+    QTest::newRow("串口号") << "串口号";
+}
+
+void TestMainWindow::openListReachesFarEnough()
+{
+    QFETCH(QString, name);
+    Console console;
+    QVERIFY(console.ready());
+    auto* list = console->findChild<QComboBox*>(name);
+    QVERIFY(list);
+    list->showPopup();
+    QWidget* popup = list->view()->window();
+    QTRY_VERIFY(popup->isVisible());
+    const int top = list->mapToGlobal(QPoint(0, 0)).y();
+    const int bottom = popup->geometry().bottom();
+    const bool allShown = list->view()->verticalScrollBar()->maximum() == 0;
+    list->hidePopup();
+    // A list with fewer items than fill 160 pixels shows them all.
+    QVERIFY2(bottom - top >= 160 || allShown, qPrintable(QStringLiteral("%1 px").arg(bottom - top)));
+}
+
 void TestMainWindow::selectedPositionClamps_data()
 {
     QTest::addColumn<int>("position");
@@ -346,6 +376,18 @@ void TestMainWindow::passwordComesFromTheStore()
     TemporaryConfig::reset({{"meterPassword", "4321"}});
     Console console;
     QCOMPARE(console->密码框->text(), QStringLiteral("4321"));
+}
+
+void TestMainWindow::nothingIsSavedAtExit()
+{
+    {
+        Console console;
+        console->串口号->setCurrentIndex(4);
+        console->设备ID->setCurrentIndex(9);
+        console.window->close();
+    }
+    auto settings = SettingsStore::openUserSettings();
+    QVERIFY2(settings->allKeys().isEmpty(), qPrintable(settings->allKeys().join(' ')));
 }
 
 void TestMainWindow::chineseCanRender()
