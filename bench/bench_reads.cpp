@@ -1,0 +1,175 @@
+// The program's read path without its window, measured: the channel, reply
+// assembly and rendering, into an in-memory table or into the real list view.
+//
+//   bench_reads roundtrip DEVICE COUNT [--view]   COUNT reads back to back;
+//       prints "reads=N failed=N" and each read's time in microseconds
+//   bench_reads line DEVICE SECONDS [--view]      reads back to back for SECONDS;
+//       prints "seconds=S reads=N rendered=N bad=N lost=N bytes=N"
+//
+// A read is timed from building the request to the end of the event in which
+// its 89th byte was rendered.
+
+#include "app/appstate.h"
+#include "console/registerlist.h"
+#include "modbus/replyassembly.h"
+#include "modbus/requestframe.h"
+#include "registers/memorytable.h"
+#include "registers/registermap.h"
+#include "serial/serialchannel.h"
+#include "serial/statuslamp.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QSettings>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <vector>
+
+namespace {
+
+class Reader {
+public:
+    Reader(const QString& device, bool view)
+        : settings_(dir_.filePath(QStringLiteral("settings.ini")), QSettings::IniFormat)
+        , channel_(settings_)
+    {
+        buildRegisterMap(state_);
+        if (view) {
+            auto* list = new RegisterList;
+            list->resize(760, 600);
+            list->show();
+            view_.reset(list);
+            table_ = list;
+        } else {
+            table_ = &memory_;
+        }
+        assembly_ = std::make_unique<ReplyAssembly>(state_, lamp_, *table_);
+        settings_.setValue(QStringLiteral("ports/COM1"), device);
+        channel_.setPortNumber(1);
+        channel_.setBaudRate(115200);
+        QObject::connect(&channel_, &SerialChannel::byteReceived, [this](int value) {
+            ++bytes;
+            assembly_->onReplyByte(value);
+            if (waiting_ && completed() != completedBefore_)
+                waiting_->quit();
+        });
+    }
+
+    bool open() { return channel_.openChannel() == 1; }
+    void setBaud(int baud) { channel_.setBaudRate(baud); }
+
+    // One read, as the window's read action does it; waits for the reply to
+    // complete or for the response timeout. True when a table was rendered.
+    bool readOnce(int timeoutMs)
+    {
+        completedBefore_ = completed();
+        const std::uint64_t renderedBefore = assembly_->renderedReplies;
+        buildReadRequest(state_, 1);
+        assembly_->replyText.clear();
+        state_.replyCount = 0;
+        state_.editing = 0;
+        channel_.sendBytes(state_.RequestFrame);
+        state_.replyReady = 0;
+        state_.replyCount = 0;
+        lamp_.setColour(LampRed);
+
+        if (completed() == completedBefore_) {
+            QEventLoop loop;
+            QTimer timeout;
+            timeout.setSingleShot(true);
+            QObject::connect(&timeout, &QTimer::timeout, &loop, &QEventLoop::quit);
+            timeout.start(timeoutMs);
+            waiting_ = &loop;
+            loop.exec();
+            waiting_ = nullptr;
+        }
+        if (completed() == completedBefore_)
+            ++lost;
+        return assembly_->renderedReplies != renderedBefore;
+    }
+
+    std::uint64_t completed() const { return assembly_->renderedReplies + assembly_->badReplies; }
+    std::uint64_t rendered() const { return assembly_->renderedReplies; }
+    std::uint64_t bad() const { return assembly_->badReplies; }
+
+    std::uint64_t bytes = 0;
+    std::uint64_t lost = 0;
+
+private:
+    QTemporaryDir dir_;
+    QSettings settings_;
+    AppState state_;
+    PlainLamp lamp_;
+    MemoryTable memory_;
+    std::unique_ptr<QWidget> view_;
+    RegisterTable* table_ = nullptr;
+    std::unique_ptr<ReplyAssembly> assembly_;
+    SerialChannel channel_;
+    QEventLoop* waiting_ = nullptr;
+    std::uint64_t completedBefore_ = 0;
+};
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc < 4) {
+        std::fprintf(stderr, "usage: %s roundtrip|line DEVICE COUNT|SECONDS [--view]\n", argv[0]);
+        return 2;
+    }
+    const bool view = argc > 4 && std::strcmp(argv[4], "--view") == 0;
+    std::unique_ptr<QCoreApplication> app;
+    if (view)
+        app = std::make_unique<QApplication>(argc, argv);
+    else
+        app = std::make_unique<QCoreApplication>(argc, argv);
+
+    Reader reader(QString::fromLocal8Bit(argv[2]), view);
+    if (!reader.open()) {
+        std::fprintf(stderr, "cannot open %s\n", argv[2]);
+        return 1;
+    }
+    const int n = std::atoi(argv[3]);
+
+    if (std::strcmp(argv[1], "roundtrip") == 0) {
+        // A few reads first, so that the first timed one is not the first ever.
+        for (int i = 0; i < 10; ++i)
+            reader.readOnce(1000);
+        std::vector<double> times;
+        int failed = 0;
+        QElapsedTimer clock;
+        for (int i = 0; i < n; ++i) {
+            clock.start();
+            if (!reader.readOnce(1000))
+                ++failed;
+            times.push_back(double(clock.nsecsElapsed()) / 1000.0);
+        }
+        std::printf("reads=%d failed=%d", n, failed);
+        for (double t : times)
+            std::printf(" %.1f", t);
+        std::printf("\n");
+        return failed == 0 ? 0 : 1;
+    }
+
+    if (std::strcmp(argv[1], "line") == 0) {
+        QElapsedTimer clock;
+        clock.start();
+        std::uint64_t reads = 0;
+        while (clock.elapsed() < qint64(n) * 1000) {
+            reader.readOnce(1000);
+            ++reads;
+        }
+        std::printf("seconds=%.3f reads=%llu rendered=%llu bad=%llu lost=%llu bytes=%llu\n", clock.elapsed() / 1000.0,
+            static_cast<unsigned long long>(reads), static_cast<unsigned long long>(reader.rendered()),
+            static_cast<unsigned long long>(reader.bad()), static_cast<unsigned long long>(reader.lost),
+            static_cast<unsigned long long>(reader.bytes));
+        return 0;
+    }
+    std::fprintf(stderr, "unknown mode %s\n", argv[1]);
+    return 2;
+}
