@@ -88,6 +88,8 @@ MainWindow::MainWindow(AppState& state, QWidget* parent)
     createControls();
     assembly_ = std::make_unique<ReplyAssembly>(state_, *外形框1, *超级列表框1);
 
+    // Never early: the lamp names "no answer" only once a read may go out again.
+    answerWatch_.setTimerType(Qt::PreciseTimer);
     answerWatch_.setSingleShot(true);
     answerWatch_.setInterval(ResponseTimeoutMs);
     connect(&answerWatch_, &QTimer::timeout, this, &MainWindow::onAnswerOverdue);
