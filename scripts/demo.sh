@@ -38,5 +38,5 @@ printf '[ports]\nCOM1=%s\n' "$work/ttyMETER" >"$work/config/QRVL_PM4.conf"
 if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
   echo "no display found; scripts/screenshot.sh makes a picture without one" >&2
 fi
-echo "simulated meter on $(head -n1 "$work/sim.out") as COM1: choose COM 1, click 联机, then 读取数据"
+echo "simulated meter on $(head -n1 "$work/sim.out") as COM1: click 联机, then 读取数据"
 XDG_CONFIG_HOME="$work/config" "$build/src/app/meterhost"
