@@ -38,6 +38,7 @@ private slots:
     void eventsArriveInOrder_data();
     void eventsArriveInOrder();
     void onlyColumnZeroOpensAnEditor();
+    void arrowKeysAndClicksChangeTheFocusedRow();
     void committedEdit_data();
     void committedEdit();
     void escapeWritesNothingAndReadingResumes();
@@ -160,6 +161,24 @@ void TestEditing::onlyColumnZeroOpensAnEditor()
         QVERIFY2(!qobject_cast<QLineEdit*>(QApplication::focusWidget()), qPrintable(QString::number(column)));
     }
     QCOMPARE(begins, 0);
+    QCOMPARE(peer_->received(), QByteArray());
+}
+
+void TestEditing::arrowKeysAndClicksChangeTheFocusedRow()
+{
+    MainWindow* w = console_->window.get();
+    connectAndRead();
+    RegisterList* list = w->超级列表框1;
+    QStringList events;
+    recordEvents(events);
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(list->model()->index(3, 4)).center());
+    QTest::keyClick(list, Qt::Key_Down);
+    QTest::keyClick(list, Qt::Key_Down);
+    QTest::keyClick(list, Qt::Key_Up);
+    // A click on the row that has the focus already changes nothing.
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(list->model()->index(4, 1)).center());
+    QCOMPARE(events, QStringList({"focus", "row 3", "row 4", "row 5", "row 4"}));
+    QTest::qWait(200);
     QCOMPARE(peer_->received(), QByteArray());
 }
 
