@@ -25,7 +25,7 @@ class ReplyAssembly;
 class SerialChannel;
 class SettingsStore;
 
-// The program's one window. Controls keep the names of the window description,
+// The program's one window. Controls keep their fixed names,
 // as members and as object names, and are created in its order. The handlers
 // below are the whole console logic; each runs on the user-interface thread to
 // its end.
@@ -74,7 +74,7 @@ public:
     void onSendPassword();
     void onModeSwitch();
 
-    // The controls, in the order of the window description.
+    // The controls, in the order they are created.
     QPushButton* 读取数据 = nullptr;
     QLineEdit* 密码框 = nullptr;
     QPushButton* 发送密码 = nullptr;
