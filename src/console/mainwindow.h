@@ -26,7 +26,7 @@ class SerialChannel;
 class SettingsStore;
 
 // The program's one window. Controls keep their fixed names,
-// as members and as object names, and are created in its order. The handlers
+// as members and as object names, and are created in a fixed order. The handlers
 // below are the whole console logic; each runs on the user-interface thread to
 // its end.
 class MainWindow final : public QWidget {
