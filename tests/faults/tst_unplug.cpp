@@ -4,9 +4,13 @@
 // hang a send, and read again after a reconnect.
 
 #include "faultrig.h"
+#include "windowrig.h"
 
+#include "console/lampwidget.h"
 #include "modbus/requestframe.h"
 
+#include <QApplication>
+#include <QPushButton>
 #include <QSignalSpy>
 #include <QtTest>
 
@@ -15,6 +19,8 @@ class Unplug : public QObject {
 private slots:
     void unplugged_data();
     void unplugged();
+    void unpluggedUnderTheWindow_data();
+    void unpluggedUnderTheWindow();
 };
 
 enum class Activity { Idle, MidReply, Writing };
@@ -120,5 +126,94 @@ void Unplug::unplugged()
     QVERIFY(slowestSendAfterLossMs < 1000);
 }
 
-QTEST_GUILESS_MAIN(Unplug)
+void Unplug::unpluggedUnderTheWindow_data()
+{
+    QTest::addColumn<QStringList>("options");
+    QTest::addColumn<bool>("midReply");
+    QTest::newRow("idle") << QStringList{"--close-after-ms", "500"} << false;
+    QTest::newRow("mid-reply") << QStringList{"--truncate", "45", "--fault-every", "2", "--close-after", "2"} << true;
+}
+
+// Through the window: a loss turns the lamp red and keeps the caption "断开";
+// the next click disconnects (grey, "联机"), the one after connects again,
+// and a click on 读取数据 renders the table.
+void Unplug::unpluggedUnderTheWindow()
+{
+    QFETCH(QStringList, options);
+    QFETCH(bool, midReply);
+    const int cycles = 25;
+
+    QTemporaryDir linkDir;
+    const QString link = linkDir.filePath(QStringLiteral("meter"));
+    MeterSim sim(QStringList{"--frozen", "--reopen-after", "100", "--link", link} + options);
+    QVERIFY(sim.started());
+    WindowRig rig(link);
+    MainWindow* w = rig.window.get();
+    QSignalSpy lost(w->端口1, &SerialChannel::deviceLost);
+
+    const int descriptorsBefore = openDescriptors();
+    int readsAfterReconnect = 0;
+    int lampRedAfterLoss = 0;
+    int captionKept = 0;
+    int disconnectsGrey = 0;
+    double idleCpuMs = 0;
+    double idleWallMs = 0;
+
+    QVERIFY(rig.connectMeter());
+    for (int cycle = 1; cycle <= cycles; ++cycle) {
+        const std::uint64_t rendered = w->assembly().renderedReplies;
+        QTest::mouseClick(w->读取数据, Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(w->assembly().renderedReplies > rendered, 5000);
+        ++readsAfterReconnect;
+        if (midReply)
+            QTest::mouseClick(w->读取数据, Qt::LeftButton);
+
+        QVERIFY2(lost.count() == cycle || lost.wait(5000), qPrintable(QStringLiteral("cycle %1: no loss").arg(cycle)));
+        if (w->外形框1->colour() == LampRed)
+            ++lampRedAfterLoss;
+        if (w->联机按钮->text() == QStringLiteral("断开"))
+            ++captionKept;
+
+        const double cpuBefore = cpuMs();
+        QElapsedTimer idle;
+        idle.start();
+        QTest::mouseClick(w->读取数据, Qt::LeftButton); // nothing to send to
+        QEventLoop loop;
+        QTimer::singleShot(200, &loop, &QEventLoop::quit);
+        loop.exec();
+        idleCpuMs += cpuMs() - cpuBefore;
+        idleWallMs += double(idle.elapsed());
+
+        QTest::mouseClick(w->联机按钮, Qt::LeftButton);
+        if (w->外形框1->colour() == LampGrey && w->联机按钮->text() == QStringLiteral("联机"))
+            ++disconnectsGrey;
+        QVERIFY2(!sim.waitForLine(QStringLiteral("reopened"), 10000).isEmpty(), "meter-sim did not reopen");
+        QVERIFY2(rig.connectMeter(), qPrintable(QStringLiteral("cycle %1: reconnect failed").arg(cycle)));
+    }
+    QTest::mouseClick(w->联机按钮, Qt::LeftButton);
+    const int descriptorsAtEnd = openDescriptors();
+    const double cpuShare = idleCpuMs / idleWallMs;
+
+    qInfo("window, %d unplugs: %lld loss signals, lamp red after %d, caption kept after %d, grey on the next "
+          "click %d, %d reads rendered after a reconnect; CPU while unplugged %.1f ms in %.0f ms (%.1f %%); "
+          "descriptors %d before, %d at the end",
+        cycles, static_cast<long long>(lost.count()), lampRedAfterLoss, captionKept, disconnectsGrey,
+        readsAfterReconnect, idleCpuMs, idleWallMs, 100 * cpuShare, descriptorsBefore, descriptorsAtEnd);
+
+    QCOMPARE(int(lost.count()), cycles);
+    QCOMPARE(lampRedAfterLoss, cycles);
+    QCOMPARE(captionKept, cycles);
+    QCOMPARE(disconnectsGrey, cycles);
+    QCOMPARE(readsAfterReconnect, cycles);
+    QCOMPARE(descriptorsAtEnd, descriptorsBefore);
+    QVERIFY2(cpuShare < 0.25, "the window uses CPU while the adapter is unplugged");
+}
+
+int main(int argc, char** argv)
+{
+    WindowRig::useTemporaryConfig();
+    QApplication app(argc, argv);
+    Unplug test;
+    return QTest::qExec(&test, argc, argv);
+}
 #include "tst_unplug.moc"
