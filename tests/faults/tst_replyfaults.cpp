@@ -4,7 +4,13 @@
 // faulty one is followed by a good one that has to render.
 
 #include "faultrig.h"
+#include "windowrig.h"
 
+#include "console/lampwidget.h"
+#include "console/registerlist.h"
+
+#include <QApplication>
+#include <QCheckBox>
 #include <QtTest>
 
 class ReplyFaults : public QObject {
@@ -14,6 +20,8 @@ private slots:
     void faultyReplies();
     void pauseMidFrame();
     void textMode();
+    void inTheWindow_data();
+    void inTheWindow();
 };
 
 void ReplyFaults::faultyReplies_data()
@@ -179,5 +187,68 @@ void ReplyFaults::textMode()
     QVERIFY(renderedAfter);
 }
 
-QTEST_GUILESS_MAIN(ReplyFaults)
+void ReplyFaults::inTheWindow_data()
+{
+    QTest::addColumn<QStringList>("options");
+    QTest::addColumn<bool>("counted"); // the faulty answer completes a reply that is discarded
+    QTest::newRow("one bit flipped") << QStringList{"--flip-bit-every", "2"} << true;
+    QTest::newRow("exception 0x83 02") << QStringList{"--exception", "2", "--fault-every", "2"} << false;
+    QTest::newRow("truncated to 45") << QStringList{"--truncate", "45", "--fault-every", "2"} << false;
+    QTest::newRow("7 garbage bytes before") << QStringList{"--garbage-before", "7", "--fault-every", "2"} << true;
+}
+
+// The same faults under the window's automatic reading: no wrong table, reading
+// goes on, and the lamp's tooltip counts the discarded replies.
+void ReplyFaults::inTheWindow()
+{
+    QFETCH(QStringList, options);
+    QFETCH(bool, counted);
+    const int answers = 100;
+
+    MeterSim sim(QStringList{"--frozen", "--seed", "1", "--dump"} + options);
+    QVERIFY(sim.started());
+    WindowRig rig(sim.device());
+    MainWindow* w = rig.window.get();
+    int wrongTables = 0;
+    QObject::connect(w->端口1, &SerialChannel::byteReceived, [&, seen = std::uint64_t(0)]() mutable {
+        if (w->assembly().renderedReplies == seen)
+            return;
+        seen = w->assembly().renderedReplies;
+        for (int row = 0; row < 42; ++row)
+            if (std::stoul(w->超级列表框1->getCellText(row, 0)) != FrozenValues[std::size_t(row)])
+                return void(++wrongTables);
+    });
+
+    QVERIFY(rig.connectMeter());
+    rig.startAutoRead(QStringLiteral("0.05"));
+    QTRY_VERIFY_WITH_TIMEOUT(sim.dumpedReads().size() >= std::size_t(answers), 60000);
+    w->自动读取选择框->click();
+    QTest::qWait(200);
+
+    const std::uint64_t rendered = w->assembly().renderedReplies;
+    const std::uint64_t bad = w->assembly().badReplies;
+    const QString tip = w->外形框1->toolTip();
+    qInfo("window, reading every 50 ms: %zu answers, every second one faulty: %llu tables rendered, %llu replies "
+          "discarded, %d wrong tables; lamp tooltip \"%s\"",
+        sim.dumpedReads().size(), static_cast<unsigned long long>(rendered), static_cast<unsigned long long>(bad),
+        wrongTables, qPrintable(tip));
+
+    QCOMPARE(wrongTables, 0);
+    // Every good answer renders; a tick may at worst interrupt one of them.
+    QVERIFY(rendered + 1 >= std::uint64_t(answers / 2));
+    if (counted) {
+        QVERIFY(bad >= std::uint64_t(answers / 2) - 1);
+        QVERIFY2(tip.contains(QString::number(bad)), "the tooltip does not count the discarded replies");
+    } else {
+        QCOMPARE(bad, std::uint64_t(0));
+    }
+}
+
+int main(int argc, char** argv)
+{
+    WindowRig::useTemporaryConfig();
+    QApplication app(argc, argv);
+    ReplyFaults test;
+    return QTest::qExec(&test, argc, argv);
+}
 #include "tst_replyfaults.moc"
