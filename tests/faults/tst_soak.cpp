@@ -8,11 +8,13 @@
 
 #include "console/registerlist.h"
 #include "modbus/requestframe.h"
+#include "serial/channeltesthook.h"
 
 #include <QApplication>
 #include <QCheckBox>
 #include <QtTest>
 
+#include <atomic>
 #include <functional>
 
 class Soak : public QObject {
@@ -36,6 +38,8 @@ void Soak::everyTenMilliseconds()
 
     MeterSim sim({"--baud", "115200", "--dump"});
     QVERIFY(sim.started());
+    std::atomic<int> requests{0};
+    SerialChannelTestHook::setBeforeWritePurge([&](long long) { ++requests; });
 
     std::vector<RegisterValues> shown;
     std::function<std::uint64_t()> rendered;
@@ -106,6 +110,7 @@ void Soak::everyTenMilliseconds()
     if (rig)
         rig->window->自动读取选择框->click();
     QTest::qWait(300);
+    SerialChannelTestHook::setBeforeWritePurge({});
 
     // Every table shown is one of the meter's answers, in the order it sent them.
     const std::vector<RegisterValues> sent = sim.dumpedReads();
@@ -128,9 +133,9 @@ void Soak::everyTenMilliseconds()
     for (std::size_t i = third; i < rss.size(); ++i)
         peakAfter = std::max(peakAfter, rss[i]);
 
-    qInfo("%s, every 10 ms for %d s: %zu answers sent, %llu tables rendered (%.0f/s), %llu replies discarded, "
-          "%d tables not among the meter's answers; VmRSS %ld kB after %zu s, at most %ld kB later",
-        withWindow ? "window" : "headless", seconds, sent.size(), static_cast<unsigned long long>(rendered()),
+    qInfo("%s, every 10 ms for %d s: %d requests, %zu answers sent, %llu tables rendered (%.0f/s), %llu replies "
+          "discarded, %d tables not among the meter's answers; VmRSS %ld kB after %zu s, at most %ld kB later",
+        withWindow ? "window" : "headless", seconds, requests.load(), sent.size(), static_cast<unsigned long long>(rendered()),
         double(rendered()) / seconds, static_cast<unsigned long long>(bad()), wrong, settled, third + 1, peakAfter);
 
     QCOMPARE(std::uint64_t(shown.size()), rendered());
