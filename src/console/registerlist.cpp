@@ -4,8 +4,9 @@
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QPainter>
-#include <QSignalBlocker>
 #include <QStyledItemDelegate>
+
+#include <algorithm>
 
 namespace {
 
@@ -33,6 +34,10 @@ public:
     QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& option, const QModelIndex& index) const override
     {
         if (index.column() != 0 || index.parent().isValid())
+            return nullptr;
+        // The editor takes its text from the item: settle a rendering's last
+        // row first. A row really removed now leaves index stale.
+        if (list_->flush())
             return nullptr;
         list_->editorOpening(index.row());
         return QStyledItemDelegate::createEditor(parent, option, index);
@@ -98,67 +103,119 @@ RegisterList::RegisterList(QWidget* parent)
 
 int RegisterList::rowCount() const
 {
-    return topLevelItemCount();
+    return topLevelItemCount() - (deletedRow_ >= 0 ? 1 : 0);
+}
+
+int RegisterList::viewRow(int row) const
+{
+    return deletedRow_ >= 0 && row >= deletedRow_ ? row + 1 : row;
+}
+
+QTreeWidgetItem* RegisterList::item(int row) const
+{
+    if (row < 0 || row >= rowCount())
+        return nullptr;
+    return topLevelItem(viewRow(row));
+}
+
+void RegisterList::setItemText(QTreeWidgetItem* item, int column, const std::string& text)
+{
+    const QString value = fromUtf8(text);
+    if (item->text(column) != value)
+        item->setText(column, value);
+}
+
+bool RegisterList::flush()
+{
+    if (reusedRow_ >= 0) {
+        QTreeWidgetItem* reused = topLevelItem(reusedRow_);
+        const auto empty = pendingEmpty_;
+        reusedRow_ = -1;
+        pendingEmpty_ = {};
+        for (int c = 0; c < ColumnCount; ++c) {
+            if (empty[std::size_t(c)])
+                setItemText(reused, c, {});
+        }
+    }
+    if (deletedRow_ < 0)
+        return false;
+    const int row = deletedRow_;
+    deletedRow_ = -1;
+    ++quiet_;
+    delete takeTopLevelItem(row);
+    --quiet_;
+    return true;
+}
+
+void RegisterList::postFlush()
+{
+    if (flushPosted_)
+        return;
+    flushPosted_ = true;
+    // Settles the last row of a rendering once the rendering has returned.
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            flushPosted_ = false;
+            flush();
+        },
+        Qt::QueuedConnection);
 }
 
 void RegisterList::deleteRow(int row)
 {
-    if (row < 0 || row >= topLevelItemCount())
+    flush();
+    if (row < 0 || row >= rowCount())
         return;
-    ++rebuilding_;
-    {
-        // The view must not hear of the current row moving away and back: it
-        // would cancel an edit the operator has just asked for with a second click.
-        const QSignalBlocker quiet(selectionModel());
-        QTreeWidgetItem* item = topLevelItem(row);
-        if (item == currentItem()) {
-            restoreRow_ = row;
-            restoreSelected_ = selectionModel()->isSelected(indexFromItem(item));
-        }
-        delete takeTopLevelItem(row);
-    }
-    viewport()->update();
-    --rebuilding_;
+    deletedRow_ = row;
+    postFlush();
 }
 
 void RegisterList::insertRow(int row, const std::string& text)
 {
-    ++rebuilding_;
-    row = std::clamp(row, 0, topLevelItemCount());
-    auto* item = new QTreeWidgetItem;
-    item->setFlags(Qt::ItemIsSelectable | Qt::ItemIsEnabled | Qt::ItemIsEditable);
-    for (int c = 0; c < ColumnCount; ++c)
-        item->setTextAlignment(c, ColumnAlignments[c]);
-    item->setText(0, fromUtf8(text));
-    {
-        const QSignalBlocker quiet(selectionModel());
-        insertTopLevelItem(row, item);
-        if (row == restoreRow_) {
-            restoreRow_ = -1;
-            setCurrentItem(item, 0,
-                           restoreSelected_ ? QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows
-                                            : QItemSelectionModel::NoUpdate);
-            // The item's own flag follows the selection model only through the
-            // signals held back here.
-            item->setSelected(restoreSelected_);
-        }
+    if (deletedRow_ >= 0 && std::clamp(row, 0, rowCount()) == deletedRow_) {
+        QTreeWidgetItem* reused = topLevelItem(deletedRow_);
+        reusedRow_ = deletedRow_;
+        deletedRow_ = -1;
+        pendingEmpty_.fill(true);
+        pendingEmpty_[0] = false;
+        setItemText(reused, 0, text);
+        return;
     }
-    viewport()->update();
-    --rebuilding_;
+    flush();
+    row = std::clamp(row, 0, topLevelItemCount());
+    auto* created = new QTreeWidgetItem;
+    created->setFlags(Qt::ItemIsSelectable | Qt::ItemIsEnabled | Qt::ItemIsEditable);
+    for (int c = 0; c < ColumnCount; ++c)
+        created->setTextAlignment(c, ColumnAlignments[std::size_t(c)]);
+    created->setText(0, fromUtf8(text));
+    ++quiet_;
+    insertTopLevelItem(row, created);
+    --quiet_;
 }
 
 void RegisterList::setCellText(int row, int column, const std::string& text)
 {
-    if (row < 0 || row >= topLevelItemCount() || column < 0 || column >= ColumnCount)
+    if (column < 0 || column >= ColumnCount)
         return;
-    topLevelItem(row)->setText(column, fromUtf8(text));
+    if (row != reusedRow_)
+        flush();
+    QTreeWidgetItem* target = item(row);
+    if (target == nullptr)
+        return;
+    if (row == reusedRow_)
+        pendingEmpty_[std::size_t(column)] = false;
+    setItemText(target, column, text);
 }
 
 std::string RegisterList::getCellText(int row, int column) const
 {
-    if (row < 0 || row >= topLevelItemCount() || column < 0 || column >= ColumnCount)
+    const QTreeWidgetItem* source = item(row);
+    if (source == nullptr || column < 0 || column >= ColumnCount)
         return {};
-    return topLevelItem(row)->text(column).toStdString();
+    if (row == reusedRow_ && pendingEmpty_[std::size_t(column)])
+        return {};
+    return source->text(column).toStdString();
 }
 
 void RegisterList::editorOpening(int row)
@@ -186,6 +243,6 @@ void RegisterList::focusInEvent(QFocusEvent* event)
 
 void RegisterList::onCurrentRowChanged()
 {
-    if (rebuilding_ == 0)
+    if (quiet_ == 0)
         emit focusedRowChanged();
 }

@@ -4,6 +4,9 @@
 
 #include <QTreeWidget>
 
+#include <array>
+#include <string>
+
 // The register list 超级列表框1: a five-column report list whose rows are the
 // RegisterTable. Only column 0 can be edited, through the list's own gestures
 // (a second unhurried click on the focused row, or F2). It raises the four
@@ -42,10 +45,28 @@ private:
     void editorOpening(int row);
     void onCurrentRowChanged();
 
+    // A rendering rewrites every row as delete, insert, set cells. The item of
+    // a deleted row stays in the view until the next operation shows whether
+    // the same row is inserted again; if it is, the item is reused and only the
+    // texts that differ are set, so nothing moves, relayouts or repaints when
+    // nothing changed, and the current row and selection are never touched.
+    // flush() settles what is pending: really removes a deleted row that was
+    // not inserted again, and empties the columns a reused row was not given.
+    // Returns whether rows were removed.
+    bool flush();
+    void postFlush();
+    int viewRow(int row) const;
+    QTreeWidgetItem* item(int row) const;
+    void setItemText(QTreeWidgetItem* item, int column, const std::string& text);
+
     int editorRow_ = -1;
-    // Rows are rebuilt in place by deleting and re-inserting them; the current
-    // row is carried over and the rebuild raises no focusedRowChanged.
-    int rebuilding_ = 0;
-    int restoreRow_ = -1;
-    bool restoreSelected_ = false;
+    // Row deleted but still shown, -1 when none is.
+    int deletedRow_ = -1;
+    // Row inserted again onto the item of a deleted row, -1 when none is, and
+    // which of its columns still have to be emptied.
+    int reusedRow_ = -1;
+    std::array<bool, ColumnCount> pendingEmpty_{};
+    bool flushPosted_ = false;
+    // A real removal moves the current row without the operator.
+    int quiet_ = 0;
 };
