@@ -5,6 +5,9 @@
 //       prints "reads=N failed=N" and each read's time in microseconds
 //   bench_reads line DEVICE SECONDS [--view]      reads back to back for SECONDS;
 //       prints "seconds=S reads=N rendered=N bad=N lost=N bytes=N"
+//   bench_reads render - COUNT [--view]          no line: COUNT renderings that
+//       alternate between two replies differing in every register, each followed
+//       by the event loop's paint; prints "reads=N failed=0" and each time
 //
 // A read is timed from building the request to the end of the event in which
 // its 89th byte was rendered.
@@ -15,6 +18,7 @@
 #include "modbus/requestframe.h"
 #include "registers/memorytable.h"
 #include "registers/registermap.h"
+#include "registers/renderregisters.h"
 #include "serial/serialchannel.h"
 #include "serial/statuslamp.h"
 
@@ -119,7 +123,7 @@ private:
 int main(int argc, char** argv)
 {
     if (argc < 4) {
-        std::fprintf(stderr, "usage: %s roundtrip|line DEVICE COUNT|SECONDS [--view]\n", argv[0]);
+        std::fprintf(stderr, "usage: %s roundtrip|line|render DEVICE COUNT|SECONDS [--view]\n", argv[0]);
         return 2;
     }
     const bool view = argc > 4 && std::strcmp(argv[4], "--view") == 0;
@@ -129,13 +133,54 @@ int main(int argc, char** argv)
     else
         app = std::make_unique<QCoreApplication>(argc, argv);
 
+    const int n = std::atoi(argv[3]);
+    if (std::strcmp(argv[1], "render") == 0) {
+        AppState state;
+        buildRegisterMap(state);
+        MemoryTable memory;
+        std::unique_ptr<RegisterList> list;
+        RegisterTable* table = &memory;
+        if (view) {
+            list = std::make_unique<RegisterList>();
+            list->resize(760, 600);
+            list->show();
+            table = list.get();
+        }
+        // Two replies whose 42 registers all differ; register 2 keeps its
+        // decimals so that every row shows a value.
+        std::vector<std::string> replies[2];
+        for (int k = 0; k < 2; ++k) {
+            replies[k] = {"1", "3", "84"};
+            for (int r = 0; r < 42; ++r) {
+                const int v = r == 2 ? 0x0203 : 1000 + 37 * r + 500 * k;
+                replies[k].push_back(std::to_string(v >> 8));
+                replies[k].push_back(std::to_string(v & 0xFF));
+            }
+            replies[k].push_back("0");
+            replies[k].push_back("0");
+        }
+        std::vector<double> times;
+        QElapsedTimer clock;
+        for (int i = -10; i < n; ++i) {
+            clock.start();
+            renderRegisters(replies[(i + 10) % 2], state, *table);
+            QCoreApplication::processEvents();
+            QCoreApplication::processEvents();
+            if (i >= 0)
+                times.push_back(double(clock.nsecsElapsed()) / 1000.0);
+        }
+        std::printf("reads=%d failed=0", n);
+        for (double t : times)
+            std::printf(" %.1f", t);
+        std::printf("\n");
+        return 0;
+    }
+
     Reader reader(QString::fromLocal8Bit(argv[2]), view);
     if (!reader.open()) {
         std::fprintf(stderr, "cannot open %s\n", argv[2]);
         return 1;
     }
-    const int n = std::atoi(argv[3]);
-
     if (std::strcmp(argv[1], "roundtrip") == 0) {
         // A few reads first, so that the first timed one is not the first ever.
         for (int i = 0; i < 10; ++i)

@@ -74,7 +74,7 @@ def us(x):
 def round_trip():
     reads = 200 if args.quick else 1000
     rounds = 2 if args.quick else 3
-    samples = {"ours": [], "view": [], "libmodbus": []}
+    samples = {"ours": [], "view": [], "moving": [], "libmodbus": []}
     medians = {k: [] for k in samples}
     failed = {k: 0 for k in samples}
     for _ in range(rounds):
@@ -91,11 +91,22 @@ def round_trip():
                 failed[name] += int(head.get("failed", 0))
         finally:
             stop(sim)
+        # The same into the list view while the meter's values move, so that
+        # renderings change cells and the list repaints.
+        sim, device = start_sim()
+        try:
+            head, times = read_times(run([BIN["reads"], "roundtrip", device, str(reads), "--view"]))
+            samples["moving"] += times
+            medians["moving"].append(statistics.median(times))
+            failed["moving"] += int(head.get("failed", 0))
+        finally:
+            stop(sim)
 
     ref = statistics.median(samples["libmodbus"])
     for name, label in (("libmodbus", "libmodbus modbus_read_registers(42)"),
                         ("ours", "ours, headless (channel, assembly, rendering)"),
-                        ("view", "ours, into the real list view (offscreen)")):
+                        ("view", "ours, into the real list view (offscreen)"),
+                        ("moving", "ours, into the real list view, values moving")):
         t = samples[name]
         med = statistics.median(t)
         spread = "%s-%s" % (us(min(medians[name])), us(max(medians[name])))
@@ -104,6 +115,20 @@ def round_trip():
             "median of rounds %s" % spread,
             "" if name == "libmodbus" else "%.1f x libmodbus" % (med / ref),
             "%d failed" % failed[name])
+
+
+def rendering_alone():
+    count = 200 if args.quick else 1000
+    results = {}
+    for name, extra in (("memory", []), ("view", ["--view"])):
+        head, times = read_times(run([BIN["reads"], "render", "-", str(count), *extra]))
+        results[name] = times
+    ref = statistics.median(results["memory"])
+    for name, label in (("memory", "into the in-memory table"), ("view", "into the real list view, with its paint")):
+        t = results[name]
+        row("1b rendering alone, %d replies, every value changing" % count, label,
+            "median %s, p99 %s" % (us(statistics.median(t)), us(percentile(t, 99))), "min-max %s-%s" % (us(min(t)), us(max(t))),
+            "" if name == "memory" else "%.1f x the in-memory table" % (statistics.median(t) / ref))
 
 
 def line_rate():
@@ -271,7 +296,7 @@ def main():
                libmodbus=os.path.join(args.build, "bench/bench_libmodbus"))
 
     started = datetime.datetime.now(datetime.timezone.utc)
-    for key, bench in (("1", round_trip), ("2", line_rate), ("3", instructions), ("4", idle)):
+    for key, bench in (("1", round_trip), ("1", rendering_alone), ("2", line_rate), ("3", instructions), ("4", idle)):
         if key in args.only:
             bench()
 
