@@ -5,35 +5,9 @@ set -euo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
 build=$here/build
 
-bash "$here/scripts/deps.sh"
-cmake -S "$here" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build "$build" -j"$(nproc)" --target meterhost meter-sim
-
-work=$(mktemp -d)
-sim_pid=
-cleanup() {
-  if [ -n "$sim_pid" ]; then
-    kill "$sim_pid" 2>/dev/null || true
-    wait "$sim_pid" 2>/dev/null || true
-  fi
-  rm -rf "$work"
-}
-trap cleanup EXIT
-
-"$build/tools/meter-sim/meter-sim" --baud 9600 --link "$work/ttyMETER" >"$work/sim.out" &
-sim_pid=$!
-# Its first line is the device path; the link exists from then on.
-for _ in $(seq 100); do
-  [ -s "$work/sim.out" ] && break
-  sleep 0.1
-done
-if [ ! -s "$work/sim.out" ]; then
-  echo "meter-sim did not start" >&2
-  exit 1
-fi
-
-mkdir -p "$work/config"
-printf '[ports]\nCOM1=%s\n' "$work/ttyMETER" >"$work/config/QRVL_PM4.conf"
+# shellcheck source=simulated-meter.sh
+source "$here/scripts/simulated-meter.sh"
+start_simulated_meter meterhost --baud 9600
 
 if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
   echo "no display found; scripts/screenshot.sh makes a picture without one" >&2
