@@ -74,7 +74,7 @@ public:
         completedBefore_ = completed();
         const std::uint64_t renderedBefore = assembly_->renderedReplies;
         buildReadRequest(state_, 1);
-        assembly_->replyText.clear();
+        assembly_->restart();
         state_.replyCount = 0;
         state_.editing = 0;
         channel_.sendBytes(state_.RequestFrame);

@@ -30,7 +30,7 @@ void MainWindow::readRegisters()
 void MainWindow::readRegisters(bool mayRetryLostReply)
 {
     buildReadRequest(state_, textToInt(deviceIdText()));
-    assembly_->replyText.clear();
+    assembly_->restart();
     state_.replyCount = 0;
     state_.editing = 0;
 

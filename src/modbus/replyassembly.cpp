@@ -3,13 +3,11 @@
 #include "app/appstate.h"
 #include "app/conversionrules.h"
 #include "modbus/crc16.h"
-#include "modbus/modbuswire.h"
 #include "registers/renderregisters.h"
 #include "serial/statuslamp.h"
 
-#include <array>
-
 using namespace ConversionRules;
+using ModbusWire::ReplyLength;
 
 ReplyAssembly::ReplyAssembly(AppState& state, StatusLamp& lamp, RegisterTable& table)
     : state_(state)
@@ -18,29 +16,51 @@ ReplyAssembly::ReplyAssembly(AppState& state, StatusLamp& lamp, RegisterTable& t
 {
 }
 
+void ReplyAssembly::restart()
+{
+    replyText.clear();
+    recentNext_ = 0;
+    recentFill_ = 0;
+    resyncing_ = false;
+}
+
 void ReplyAssembly::onReplyByte(int value)
 {
     const std::string byteText = intToText(value);
     lamp_.setColour(LampGreen);
 
     if (state_.editing == 0) {
+        recent_[std::size_t(recentNext_)] = static_cast<std::uint8_t>(value);
+        recentNext_ = recentNext_ + 1 == ReplyLength ? 0 : recentNext_ + 1;
+        if (recentFill_ < ReplyLength)
+            ++recentFill_;
+
         state_.replyCount += 1;
-        if (state_.replyCount >= ModbusWire::ReplyLength) {
+        if (state_.replyCount >= ReplyLength) {
             replyText = joinText(replyText, byteText);
             state_.replyReady = 1;
             state_.replyCount = 0;
         } else {
             replyText = joinText(replyText, byteText, ",");
+            Wire frame;
+            if (resyncing_ && lastBytesAreAnswer(frame)) {
+                renderFrame(frame);
+                replyText.clear();
+                state_.replyCount = 0;
+                resyncing_ = false;
+            }
         }
     }
 
     if (state_.replyReady == 1) {
         replyItems = splitText(replyText, ",");
-        if (replyItems.size() >= std::size_t(ModbusWire::ReplyLength) && isAnswerToOurRead()) {
+        if (replyItems.size() >= std::size_t(ReplyLength) && isAnswerToOurRead()) {
             renderRegisters(replyItems, state_, table_);
             ++renderedReplies;
+            resyncing_ = false;
         } else {
             ++badReplies;
+            resyncing_ = true;
         }
         state_.replyReady = 0;
         replyText.clear();
@@ -52,11 +72,10 @@ void ReplyAssembly::onReplyByte(int value)
 // the meter's values. Rendering reads the first 89 items, so those are checked.
 bool ReplyAssembly::isAnswerToOurRead() const
 {
-    using namespace ModbusWire;
     if (replyItems.size() < std::size_t(ReplyLength))
         return false;
 
-    std::array<std::uint8_t, ReplyLength> wire{};
+    Wire wire{};
     for (int k = 0; k < ReplyLength; ++k) {
         const std::string& text = replyItems[std::size_t(k)];
         const std::int32_t byte = textToInt(text);
@@ -64,13 +83,49 @@ bool ReplyAssembly::isAnswerToOurRead() const
             return false;
         wire[std::size_t(k)] = static_cast<std::uint8_t>(byte);
     }
+    return isAnswerToOurRead(wire);
+}
 
-    const std::int32_t crc = crc16Modbus(wire.data(), ReplyLength - 2);
-    if (wire[ReplyLength - 2] != (crc & 0xFF) || wire[ReplyLength - 1] != ((crc >> 8) & 0xFF))
-        return false;
+bool ReplyAssembly::isAnswerToOurRead(const Wire& wire) const
+{
+    using namespace ModbusWire;
     if (wire[1] != FunctionReadHolding || wire[2] != ReplyByteCount)
         return false;
     if (!state_.RequestFrame.empty() && wire[0] != state_.RequestFrame[0])
         return false;
-    return true;
+    const std::int32_t crc = crc16Modbus(wire.data(), ReplyLength - 2);
+    return wire[ReplyLength - 2] == (crc & 0xFF) && wire[ReplyLength - 1] == ((crc >> 8) & 0xFF);
+}
+
+// A pause or a stray byte puts the count out of step with the meter's frames,
+// and then every window it completes fails. The genuine answer still arrives
+// whole; it is the last 89 bytes when its final byte comes in. The header is
+// tested in place so that most bytes cost three comparisons.
+bool ReplyAssembly::lastBytesAreAnswer(Wire& frame) const
+{
+    using namespace ModbusWire;
+    if (recentFill_ < ReplyLength)
+        return false;
+    const auto at = [this](int offset) {
+        const int k = recentNext_ + offset;
+        return recent_[std::size_t(k < ReplyLength ? k : k - ReplyLength)];
+    };
+    if (at(1) != FunctionReadHolding || at(2) != ReplyByteCount)
+        return false;
+    if (!state_.RequestFrame.empty() && at(0) != state_.RequestFrame[0])
+        return false;
+
+    for (int k = 0; k < ReplyLength; ++k)
+        frame[std::size_t(k)] = at(k);
+    return isAnswerToOurRead(frame);
+}
+
+void ReplyAssembly::renderFrame(const Wire& frame)
+{
+    replyItems.clear();
+    replyItems.reserve(std::size_t(ReplyLength));
+    for (std::uint8_t b : frame)
+        replyItems.push_back(intToText(b));
+    renderRegisters(replyItems, state_, table_);
+    ++renderedReplies;
 }

@@ -156,7 +156,7 @@ void HeadlessReader::close()
 bool HeadlessReader::read()
 {
     buildReadRequest(state, 1);
-    assembly.replyText.clear();
+    assembly.restart();
     state.replyCount = 0;
     state.editing = 0;
     const bool sent = channel.sendBytes(state.RequestFrame) == 1;

@@ -29,7 +29,7 @@ void ReplyFaults::faultyReplies_data()
     QTest::addColumn<QStringList>("options");
     QTest::addColumn<int>("faulty");        // faulty replies sent
     QTest::addColumn<int>("bytesPerFault"); // bytes a faulty answer puts on the line
-    QTest::addColumn<bool>("faultRenders"); // the faulty answer still holds a whole correct reply first
+    QTest::addColumn<bool>("faultRenders"); // the faulty answer still holds a whole correct reply
 
     const auto every2 = [](QStringList o) { return o << "--fault-every" << "2"; };
     QTest::newRow("one bit flipped") << QStringList{"--flip-bit-every", "2"} << 1000 << 89 << false;
@@ -43,7 +43,7 @@ void ReplyFaults::faultyReplies_data()
     for (int k : {1, 3, 45, 88})
         QTest::addRow("truncated to %d", k) << every2({"--truncate", QString::number(k)}) << 200 << k << false;
     for (int n : {1, 7, 88, 200})
-        QTest::addRow("%d garbage bytes before", n) << every2({"--garbage-before", QString::number(n)}) << 200 << 89 + n << false;
+        QTest::addRow("%d garbage bytes before", n) << every2({"--garbage-before", QString::number(n)}) << 200 << 89 + n << true;
     for (int n : {1, 30, 89})
         QTest::addRow("%d garbage bytes after", n) << every2({"--garbage-after", QString::number(n)}) << 200 << 89 + n << true;
 }
@@ -140,10 +140,11 @@ void ReplyFaults::pauseMidFrame()
         longestRecovery, wrongTables);
     QCOMPARE(wrongTables, 0);
     QCOMPARE(sinceRendered, 0);
-    // The paused reply and the one its rest runs into are lost; the one after renders.
-    QVERIFY(longestRecovery <= 2);
-    QEXPECT_FAIL("", "the rest of a paused reply is taken as the start of the next one", Continue);
+    // Only the paused reply is lost: its rest and the head of the next answer
+    // fail as one reply, and the next answer renders when its last byte arrives.
+    QCOMPARE(readsNotRendered, faulty);
     QCOMPARE(longestRecovery, 1);
+    QCOMPARE(reader.assembly.badReplies, std::uint64_t(faulty));
 }
 
 // In text mode the meter sends lines of readings and no Modbus answer; every 89

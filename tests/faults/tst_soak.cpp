@@ -65,7 +65,7 @@ void Soak::everyTenMilliseconds()
         QObject::connect(&r->channel, &SerialChannel::byteReceived, [awaiting] { *awaiting = false; });
         QObject::connect(&tick, &QTimer::timeout, [r, sinceRequest, awaiting] {
             buildReadRequest(r->state, 1);
-            r->assembly.replyText.clear();
+            r->assembly.restart();
             r->state.replyCount = 0;
             r->state.editing = 0;
             const bool live = r->lamp.colour() == LampGreen;

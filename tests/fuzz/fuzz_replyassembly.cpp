@@ -17,6 +17,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <deque>
 #include <string>
 #include <vector>
 
@@ -29,6 +30,8 @@ struct Model {
     int count = 0;
     int editing = 0;
     int requestAddress = -1; // byte 0 of the last request built; -1 before the first
+    std::deque<std::uint8_t> last;  // at most the last 89 accepted bytes since the last read
+    bool searching = false;         // a completed reply failed since the last read or rendering
     std::uint64_t rendered = 0;
     std::uint64_t bad = 0;
 };
@@ -39,6 +42,14 @@ std::string expectedText(const std::vector<std::uint8_t>& items)
     for (std::uint8_t b : items)
         text += std::to_string(b) + ",";
     return text;
+}
+
+std::vector<std::string> decimalTexts(const std::vector<std::uint8_t>& bytes)
+{
+    std::vector<std::string> texts;
+    for (std::uint8_t b : bytes)
+        texts.push_back(std::to_string(b));
+    return texts;
 }
 
 void checkRequest(const AppState& state, std::uint8_t function, std::uint8_t address, int row = 0, int value = 0)
@@ -80,16 +91,34 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             if (model.editing)
                 continue;
             model.items.push_back(b);
-            if (++model.count < 89)
+            model.last.push_back(b);
+            if (model.last.size() > 89)
+                model.last.pop_front();
+            if (++model.count < 89) {
+                if (!model.searching || model.last.size() < 89)
+                    continue;
+                const std::vector<std::uint8_t> window(model.last.begin(), model.last.end());
+                if (!isValidReply(window, model.requestAddress))
+                    continue;
+                ++model.rendered;
+                expectTrue("the answer behind stray bytes is rendered", assembly.renderedReplies == model.rendered);
+                expectTrue("rendered from those 89 bytes", assembly.replyItems == decimalTexts(window));
+                checkRenderedTable(table, state, registersOf(window));
+                model.searching = false;
+                model.items.clear();
+                model.count = 0;
                 continue;
+            }
             const std::vector<std::uint8_t> first(model.items.begin(), model.items.begin() + 89);
             if (isValidReply(first, model.requestAddress)) {
                 ++model.rendered;
                 expectTrue("a valid reply is rendered", assembly.renderedReplies == model.rendered);
                 checkRenderedTable(table, state, registersOf(first));
+                model.searching = false;
             } else {
                 ++model.bad;
                 expectTrue("an invalid reply is counted", assembly.badReplies == model.bad);
+                model.searching = true;
             }
             model.items.clear();
             model.count = 0;
@@ -109,12 +138,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             const std::uint8_t id = next();
             buildReadRequest(state, id);
             checkRequest(state, 0x03, id);
-            assembly.replyText.clear();
+            assembly.restart();
             state.replyCount = 0;
             state.editing = 0;
             state.replyReady = 0;
             lamp.setColour(LampRed);
             model.items.clear();
+            model.last.clear();
+            model.searching = false;
             model.count = 0;
             model.editing = 0;
             model.requestAddress = id;

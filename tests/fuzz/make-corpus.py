@@ -2,7 +2,8 @@
 """Writes the seed inputs of the fuzz targets into corpus/<target>/.
 
 The seeds are small and hand-picked: each one puts a target on a path worth
-mutating from (a valid reply, a reply behind a stray byte, an edit, the
+mutating from (a valid reply, a reply behind a stray byte or the rest of a
+paused one, a read or an edit in the middle of the search for it, an edit, the
 mode-switch command, the register-2 cases, the conversion tables' texts).
 """
 import os
@@ -67,6 +68,11 @@ assembly = {
     "mode-switch-with-10-pending": record(b"", READ, 1) + record(good[:10], MODE) + record(good),
     "no-request-yet": record(good + reply(negative)[:60]) + record(reply(negative)[60:]),
     "truncated": record(b"", READ, 1) + record(good[:45], READ, 1) + record(good[:88], READ, 1) + record(good),
+    "paused-tail-before-reply": record(b"", READ, 1) + record(reply(negative)[44:] + good) + record(good),
+    "read-during-search": record(b"", READ, 1) + record(b"\x00" + good[:88], READ, 1) + record(good[88:])
+    + record(good),
+    "edit-during-search": record(b"", READ, 1) + record(b"\x00" + good[:88], EDIT) + record(good[88:], READ, 1)
+    + record(good),
 }
 
 render = {

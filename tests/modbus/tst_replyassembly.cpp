@@ -44,6 +44,13 @@ private slots:
     void notOurAnswerIsDiscarded();
     void allZeroReplyIsCompleteButNotRendered();
     void staleBytesAfterModeSwitch();
+    void genuineReplyBehindStrayBytes_data();
+    void genuineReplyBehindStrayBytes();
+    void strayBytesThatNeverAlign_data();
+    void strayBytesThatNeverAlign();
+    void readRequestEndsTheSearch();
+    void noSearchBeforeAFailure();
+    void bytesDroppedWhileEditingAreNotSearched();
 
 private:
     void feed(const std::vector<std::uint8_t>& bytes)
@@ -55,7 +62,7 @@ private:
     void startRead(int deviceId)
     {
         buildReadRequest(state, deviceId);
-        assembly.replyText.clear();
+        assembly.restart();
         state.replyCount = 0;
         state.editing = 0;
         state.replyReady = 0;
@@ -73,7 +80,7 @@ void TestReplyAssembly::init()
     buildRegisterMap(state);
     lamp.setColour(LampRed);
     table = MemoryTable{};
-    assembly.replyText.clear();
+    assembly.restart();
     assembly.replyItems.clear();
     assembly.renderedReplies = 0;
     assembly.badReplies = 0;
@@ -265,6 +272,154 @@ void TestReplyAssembly::staleBytesAfterModeSwitch()
     QCOMPARE(table.rowCount(), 0);
     QCOMPARE(assembly.replyText, std::string());
     QCOMPARE(state.replyCount, 0);
+}
+
+// Before device 7's answer: the last bytes of an earlier, different reply (the
+// rest of one that paused past the response timeout), or a stray byte. The first
+// 89 bytes fail; the answer itself renders when its own last byte arrives.
+void TestReplyAssembly::genuineReplyBehindStrayBytes_data()
+{
+    QTest::addColumn<QByteArray>("before");
+    ReplyFixture earlier;
+    earlier.device = 7;
+    for (int r = 0; r < 42; ++r)
+        earlier.set(r, std::uint16_t(60000 - r));
+    const std::vector<std::uint8_t> earlierBytes = earlier.bytes();
+    const QByteArray earlierReply(reinterpret_cast<const char*>(earlierBytes.data()), 89);
+    for (int k : {1, 10, 45, 88})
+        QTest::addRow("last %d bytes of an earlier reply", k) << earlierReply.right(k);
+    QTest::newRow("00") << QByteArray::fromHex("00");
+    QTest::newRow("07 03 54") << QByteArray::fromHex("07 03 54");
+}
+
+void TestReplyAssembly::genuineReplyBehindStrayBytes()
+{
+    QFETCH(QByteArray, before);
+    const QByteArray good = QByteArray::fromHex(PeerReplyDevice7);
+    startRead(7);
+    feed({before.begin(), before.end()});
+    feed({good.begin(), good.end() - 1});
+    QCOMPARE(assembly.renderedReplies, 0u);
+    QCOMPARE(assembly.badReplies, 1u);
+    QCOMPARE(table.rowCount(), 0);
+
+    assembly.onReplyByte(std::uint8_t(good.back()));
+    QCOMPARE(assembly.renderedReplies, 1u);
+    QCOMPARE(assembly.badReplies, 1u);
+    QCOMPARE(table.rowCount(), 42);
+    QCOMPARE(table.getCellText(0), std::string("00017"));
+    QCOMPARE(table.getCellText(8), std::string("08265"));
+    QCOMPARE(table.getCellText(41), std::string("42288"));
+    QCOMPARE(table.getCellText(41, 2), std::string("0xA5 0x30"));
+    QCOMPARE(assembly.replyItems.size(), std::size_t(89));
+    QCOMPARE(assembly.replyItems.front(), std::string("7"));
+    QCOMPARE(assembly.replyItems[2], std::string("84"));
+    QCOMPARE(assembly.replyItems[87], std::string("138"));
+    QCOMPARE(assembly.replyItems.back(), std::string("62"));
+    QCOMPARE(assembly.replyText, std::string());
+    QCOMPARE(state.replyCount, 0);
+    QCOMPARE(state.replyReady, 0);
+
+    // Back in step: the next answer completes by count, once.
+    feed({good.begin(), good.end()});
+    QCOMPARE(assembly.renderedReplies, 2u);
+    QCOMPARE(assembly.badReplies, 1u);
+    QCOMPARE(state.replyCount, 0);
+}
+
+// After a read of device 7, bytes in which no 89 in a row are device 7's answer:
+// every 89 complete a window that is counted, nothing renders.
+void TestReplyAssembly::strayBytesThatNeverAlign_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    const QByteArray good = QByteArray::fromHex(PeerReplyDevice7);
+
+    QByteArray headers;
+    while (headers.size() < 400)
+        headers += QByteArray::fromHex("07 03 54");
+    QTest::newRow("07 03 54 repeated, 400 bytes") << headers.left(400);
+
+    ReplyFixture other;
+    other.device = 8;
+    const std::vector<std::uint8_t> otherBytes = other.bytes();
+    QTest::newRow("00, then device 8's answer") << (QByteArray::fromHex("00")
+        + QByteArray(reinterpret_cast<const char*>(otherBytes.data()), 89) + QByteArray(89, char(0x55)));
+
+    QByteArray flipped = good;
+    flipped[40] = char(flipped[40] ^ 0x10);
+    QTest::newRow("00, then an answer with bit 4 of offset 40 flipped")
+        << (QByteArray::fromHex("00") + flipped + QByteArray(89, char(0x55)));
+
+    QTest::newRow("00, then an answer with 00 before its last byte")
+        << (QByteArray::fromHex("00") + good.left(88) + QByteArray::fromHex("00") + good.mid(88));
+}
+
+void TestReplyAssembly::strayBytesThatNeverAlign()
+{
+    QFETCH(QByteArray, bytes);
+    startRead(7);
+    feed({bytes.begin(), bytes.end()});
+    QCOMPARE(assembly.renderedReplies, 0u);
+    QCOMPARE(assembly.badReplies, std::uint64_t(bytes.size() / 89));
+    QCOMPARE(state.replyCount, int(bytes.size() % 89));
+    QCOMPARE(table.rowCount(), 0);
+}
+
+// A read request starts a new search: the bytes before it never complete an
+// answer together with those after it.
+void TestReplyAssembly::readRequestEndsTheSearch()
+{
+    const QByteArray good = QByteArray::fromHex(PeerReplyDevice7);
+    startRead(7);
+    feed(fromHex("00"));
+    feed({good.begin(), good.end() - 1});
+    QCOMPARE(assembly.badReplies, 1u);
+
+    startRead(7);
+    assembly.onReplyByte(std::uint8_t(good.back()));
+    QCOMPARE(assembly.renderedReplies, 0u);
+    QCOMPARE(assembly.replyText, std::string("62,"));
+    QCOMPARE(state.replyCount, 1);
+
+    startRead(7);
+    feed(fromHex(PeerReplyDevice7));
+    QCOMPARE(assembly.renderedReplies, 1u);
+    QCOMPARE(assembly.badReplies, 1u);
+    QCOMPARE(table.getCellText(0), std::string("00017"));
+}
+
+// The mode-switch command in the middle of an answer restarts the count: the
+// answer's last byte does not complete anything, and with no failed reply
+// before it nothing looks for it either.
+void TestReplyAssembly::noSearchBeforeAFailure()
+{
+    const QByteArray good = QByteArray::fromHex(PeerReplyDevice7);
+    startRead(7);
+    feed({good.begin(), good.begin() + 10});
+    state.replyReady = 0;
+    state.replyCount = 0;
+    feed({good.begin() + 10, good.end()});
+    QCOMPARE(assembly.renderedReplies, 0u);
+    QCOMPARE(assembly.badReplies, 0u);
+    QCOMPARE(state.replyCount, 79);
+    QCOMPARE(table.rowCount(), 0);
+}
+
+void TestReplyAssembly::bytesDroppedWhileEditingAreNotSearched()
+{
+    const QByteArray good = QByteArray::fromHex(PeerReplyDevice7);
+    startRead(7);
+    feed(fromHex("00"));
+    feed({good.begin(), good.end() - 1});
+    QCOMPARE(assembly.badReplies, 1u);
+
+    state.editing = 1;
+    state.replyReady = 0;
+    state.replyCount = 0;
+    assembly.onReplyByte(std::uint8_t(good.back()));
+    QCOMPARE(lamp.colour(), LampGreen);
+    QCOMPARE(assembly.renderedReplies, 0u);
+    QCOMPARE(table.rowCount(), 0);
 }
 
 QTEST_APPLESS_MAIN(TestReplyAssembly)
