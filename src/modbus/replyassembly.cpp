@@ -100,7 +100,7 @@ bool ReplyAssembly::isAnswerToOurRead(const Wire& wire) const
 // A pause or a stray byte puts the count out of step with the meter's frames,
 // and then every window it completes fails. The genuine answer still arrives
 // whole; it is the last 89 bytes when its final byte comes in. The header is
-// tested in place so that most bytes cost three comparisons.
+// tested in place so that most bytes cost a comparison or two.
 bool ReplyAssembly::lastBytesAreAnswer(Wire& frame) const
 {
     using namespace ModbusWire;
