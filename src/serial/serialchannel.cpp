@@ -187,8 +187,10 @@ bool SerialReader::write(const QByteArray& bytes)
         return false;
     runBeforeWritePurgeHook(static_cast<long long>(port_->handle()));
     // Input still waiting in the driver is an answer nobody waits for any more;
-    // what was already handed over stays in the queue.
-    port_->clear(QSerialPort::AllDirections);
+    // what was already handed over stays in the queue. Output is left alone: the
+    // previous send's bytes may still be leaving the driver (the password is
+    // followed at once by a read request), and purging them would lose them.
+    port_->clear(QSerialPort::Input);
     if (port_->write(bytes) != bytes.size())
         return false;
     // The line's own worst case: 1000 ms a byte plus 1000 ms.

@@ -98,6 +98,7 @@ private slots:
     void secondChannelOnSameDeviceRefused();
     void sendsWriteExactlyTheirBytes_data();
     void sendsWriteExactlyTheirBytes();
+    void backToBackSendsAllReachTheLine();
     void stalledWriteFailsWithinItsLimit();
     void sendsWithPortClosedWriteNothing_data();
     void sendsWithPortClosedWriteNothing();
@@ -387,6 +388,24 @@ void TestSerialChannel::sendsWriteExactlyTheirBytes()
     QCOMPARE(result, 1);
     // Ask for one byte more than expected: nothing beyond the text may follow.
     QCOMPARE(pty_->read(static_cast<int>(wire.size()) + 1, wire.isEmpty() ? 300 : 1000), wire);
+}
+
+// The password command is followed at once by a read request: the purge
+// before the second write may drop input only, never the first write's bytes
+// still on their way out of the driver.
+void TestSerialChannel::backToBackSendsAllReachTheLine()
+{
+    auto channel = openedChannel();
+    QVERIFY(channel->isOpen());
+    // On a pseudo-terminal the first write's bytes are at risk only until the
+    // kernel hands them to the other side, so the pair is sent many times.
+    const QByteArray wire = QByteArray("pwd=9735") + hex("01030000002AC415");
+    for (int round = 0; round < 300; ++round) {
+        QCOMPARE(channel->sendText("pwd=9735"), 1);
+        QCOMPARE(channel->sendBytes(toVector(hex("01030000002AC415"))), 1);
+        QCOMPARE(pty_->read(static_cast<int>(wire.size()), 1000), wire);
+    }
+    QCOMPARE(pty_->read(1, 100), QByteArray());
 }
 
 // A line that takes nothing (output stopped) fails a send of n bytes after
