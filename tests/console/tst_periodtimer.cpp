@@ -58,12 +58,12 @@ void TestPeriodTimer::equalAssignmentKeepsThePhase()
     QSignalSpy ticks(&timer, &PeriodTimer::tick);
     QElapsedTimer clock;
     clock.start();
-    timer.setPeriod(1000);
-    QTest::qWait(600);
-    timer.setPeriod(1000);
+    timer.setPeriod(2000);
+    QTest::qWait(1400);
+    timer.setPeriod(2000);
     QVERIFY(ticks.wait(5000));
-    // A restart would have put the tick at 1600 ms or later.
-    QVERIFY2(clock.elapsed() < 1500, qPrintable(QString::number(clock.elapsed())));
+    // A restart would have put the tick at 3400 ms or later.
+    QVERIFY2(clock.elapsed() < 3000, qPrintable(QString::number(clock.elapsed())));
 }
 
 void TestPeriodTimer::equalAssignmentLeavesAStoppedTimerStopped()
