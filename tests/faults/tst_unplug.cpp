@@ -31,13 +31,15 @@ void Unplug::unplugged_data()
     QTest::addColumn<QStringList>("options");
     QTest::addColumn<Activity>("activity");
 
-    // The line closes half a second after it opens, with nothing going on.
-    QTest::newRow("idle") << QStringList{"--close-after-ms", "500"} << Activity::Idle;
+    // The line closes half a second after the first read reached it, with
+    // nothing going on (counted from the read, not the open, so that a slow
+    // reconnect on a loaded machine does not find the line gone already).
+    QTest::newRow("idle") << QStringList{"--close-after-input-ms", "500"} << Activity::Idle;
     // The second reply of each line stops after 45 bytes and the line closes.
     QTest::newRow("mid-reply") << QStringList{"--truncate", "45", "--fault-every", "2", "--close-after", "2"}
                                << Activity::MidReply;
     // Write requests go out back to back when the line closes.
-    QTest::newRow("during a write") << QStringList{"--close-after-ms", "300"} << Activity::Writing;
+    QTest::newRow("during a write") << QStringList{"--close-after-input-ms", "300"} << Activity::Writing;
 }
 
 void Unplug::unplugged()
@@ -63,7 +65,9 @@ void Unplug::unplugged()
     qint64 slowestLossMs = 0;
 
     for (int cycle = 1; cycle <= cycles; ++cycle) {
-        QVERIFY2(reader.open(link), qPrintable(QStringLiteral("cycle %1: reconnect failed").arg(cycle)));
+        QVERIFY2(reader.open(link), qPrintable(QStringLiteral("cycle %1: reconnect failed: %2")
+                                                   .arg(cycle)
+                                                   .arg(reader.channel.lastOpenError())));
         const int lossesBefore = int(lost.count());
 
         // A reconnect reads again.
@@ -130,7 +134,7 @@ void Unplug::unpluggedUnderTheWindow_data()
 {
     QTest::addColumn<QStringList>("options");
     QTest::addColumn<bool>("midReply");
-    QTest::newRow("idle") << QStringList{"--close-after-ms", "500"} << false;
+    QTest::newRow("idle") << QStringList{"--close-after-input-ms", "500"} << false;
     QTest::newRow("mid-reply") << QStringList{"--truncate", "45", "--fault-every", "2", "--close-after", "2"} << true;
 }
 

@@ -338,6 +338,18 @@ void TestMeterSim::closeAfterHangsUpAndReopens()
     QVERIFY(timed.process().waitForFinished(5000));
     QCOMPARE(timed.process().exitCode(), 0);
 
+    // Counted from the first request: a client that comes late is still served.
+    SimProcess late;
+    QVERIFY(late.start({"--frozen", "--close-after-input-ms", "300"}));
+    QTest::qWait(700);
+    RawClient slow(late.device());
+    QVERIFY(slow.isOpen());
+    slow.write(hex(ReadAll));
+    QCOMPARE(slow.read(89, 5000), hex(FullReply));
+    QVERIFY(slow.hungUp(5000));
+    QVERIFY(late.process().waitForFinished(5000));
+    QCOMPARE(late.process().exitCode(), 0);
+
     SimProcess once;
     QVERIFY(once.start({"--frozen", "--close-after", "1"}));
     RawClient client(once.device());

@@ -187,6 +187,8 @@ private:
     std::vector<double> inTimes_;
     double lastInput_ = 0;
     double sessionStart_ = 0;
+    double firstInput_ = -1; // of this line; -1 before any
+
     double reopenAt_ = -1;
     long sessionReplies_ = 0;
     long replies_ = 0;
@@ -200,6 +202,7 @@ bool Server::openLine(bool first)
     if (!line_.open())
         return false;
     sessionStart_ = now();
+    firstInput_ = -1;
     sessionReplies_ = 0;
     in_.clear();
     inTimes_.clear();
@@ -461,6 +464,8 @@ void Server::readInput()
         in_.insert(in_.end(), buffer, buffer + n);
         inTimes_.insert(inTimes_.end(), static_cast<std::size_t>(n), t);
         lastInput_ = t;
+        if (firstInput_ < 0)
+            firstInput_ = t;
     }
 }
 
@@ -532,6 +537,8 @@ int Server::run()
             until = std::min(until, lastInput_ + gap());
         if (o_.closeAfterMs >= 0)
             until = std::min(until, sessionStart_ + o_.closeAfterMs / 1000.0);
+        if (o_.closeAfterInputMs >= 0 && firstInput_ >= 0)
+            until = std::min(until, firstInput_ + o_.closeAfterInputMs / 1000.0);
         if (wait(line_.master(), until))
             readInput();
         const double t = now();
@@ -539,7 +546,9 @@ int Server::run()
             parseInput(t - lastInput_ >= gap());
         if (!line_.isOpen())
             continue;
-        if (o_.closeAfterMs >= 0 && t >= sessionStart_ + o_.closeAfterMs / 1000.0) {
+        const bool closeDue = (o_.closeAfterMs >= 0 && t >= sessionStart_ + o_.closeAfterMs / 1000.0)
+            || (o_.closeAfterInputMs >= 0 && firstInput_ >= 0 && t >= firstInput_ + o_.closeAfterInputMs / 1000.0);
+        if (closeDue) {
             closeLine();
             continue;
         }

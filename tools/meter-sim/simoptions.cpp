@@ -65,6 +65,9 @@ reply is counted from 1 and every reply counts, dropped ones too):
   --silent-for MS        ... for MS, then answer again (default: for good)
   --close-after N        close the line after N replies: an unplugged adapter
   --close-after-ms MS    close the line MS after it was opened
+  --close-after-input-ms MS
+                         close the line MS after its first input arrived, so a
+                         client that connects late still gets its time
   --reopen-after MS      after a close, open a new terminal MS later, print
                          "reopened PATH" and move --link to it; counts start
                          again. Without it the program ends after a close.
@@ -126,6 +129,7 @@ const IntOption IntOptions[] = {
     {"--silent-for", &SimOptions::silentForMs, 0, INT_MAX},
     {"--close-after", &SimOptions::closeAfter, 0, INT_MAX},
     {"--close-after-ms", &SimOptions::closeAfterMs, 0, INT_MAX},
+    {"--close-after-input-ms", &SimOptions::closeAfterInputMs, 0, INT_MAX},
     {"--reopen-after", &SimOptions::reopenAfterMs, 0, INT_MAX},
 };
 

@@ -34,6 +34,7 @@ struct SimOptions {
     int silentForMs = -1;
     int closeAfter = -1;
     int closeAfterMs = -1;
+    int closeAfterInputMs = -1;
     int reopenAfterMs = -1;
 };
 
