@@ -233,16 +233,17 @@ void TestReading::equalPeriodKeepsThePhase()
     MainWindow* w = console_->window.get();
     connectTo(*peer_);
     w->隔几秒->selectAll();
-    QTest::keyClicks(w->隔几秒, "1");
+    QTest::keyClicks(w->隔几秒, "2");
     const qint64 clickedAt = peer_->elapsed();
     click(w->自动读取选择框);
-    QTest::qWait(600);
-    // "1" to "1." and "1.0": still 1000 ms, so the countdown is not restarted.
+    QTest::qWait(1400);
+    // "2" to "2." and "2.0": still 2000 ms, so the countdown is not restarted
+    // (a restart would put the first read at 3400 ms or later).
     QTest::keyClicks(w->隔几秒, ".0");
-    QCOMPARE(w->时钟2->period(), 1000);
+    QCOMPARE(w->时钟2->period(), 2000);
     QTRY_VERIFY_WITH_TIMEOUT(!peer_->requestTimes(0x03).empty(), 10000);
     const qint64 first = peer_->requestTimes(0x03).front() - clickedAt;
-    QVERIFY2(first >= 950 && first < 1550, qPrintable(QString::number(first)));
+    QVERIFY2(first >= 1950 && first < 3000, qPrintable(QString::number(first)));
 }
 
 void TestReading::secondsTextThatIsNoNumberStopsWhileTheBoxStaysChecked()
