@@ -37,11 +37,13 @@ void ReplyAssembly::onReplyByte(int value)
 
         state_.replyCount += 1;
         if (state_.replyCount >= ReplyLength) {
-            replyText = joinText(replyText, byteText);
+            replyText += byteText;
             state_.replyReady = 1;
             state_.replyCount = 0;
         } else {
-            replyText = joinText(replyText, byteText, ",");
+            // Appended in place: a copy of the whole text per byte made a reply quadratic.
+            replyText += byteText;
+            replyText += ',';
             Wire frame;
             if (resyncing_ && lastBytesAreAnswer(frame)) {
                 renderFrame(frame);
