@@ -10,7 +10,8 @@
 //       by the event loop's paint; prints "reads=N failed=0" and each time
 //
 // A read is timed from building the request to the end of the event in which
-// its 89th byte was rendered.
+// its 89th byte was rendered; into the list view, to the end of the paint that
+// follows (when the rendering changed a text). "paints=N" counts those paints.
 
 #include "app/appstate.h"
 #include "console/registerlist.h"
@@ -36,6 +37,19 @@
 
 namespace {
 
+class PaintCounter : public QObject {
+public:
+    std::uint64_t paints = 0;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Paint)
+            ++paints;
+        return QObject::eventFilter(watched, event);
+    }
+};
+
 class Reader {
 public:
     Reader(const QString& device, bool view)
@@ -47,6 +61,7 @@ public:
             auto* list = new RegisterList;
             list->resize(760, 600);
             list->show();
+            list->viewport()->installEventFilter(&paintCounter);
             view_.reset(list);
             table_ = list;
         } else {
@@ -94,6 +109,11 @@ public:
         }
         if (completed() == completedBefore_)
             ++lost;
+        // The list repaints from posted events once the rendering returned.
+        if (view_) {
+            QCoreApplication::processEvents();
+            QCoreApplication::processEvents();
+        }
         return assembly_->renderedReplies != renderedBefore;
     }
 
@@ -103,6 +123,7 @@ public:
 
     std::uint64_t bytes = 0;
     std::uint64_t lost = 0;
+    PaintCounter paintCounter;
 
 private:
     QTemporaryDir dir_;
@@ -185,6 +206,7 @@ int main(int argc, char** argv)
         // A few reads first, so that the first timed one is not the first ever.
         for (int i = 0; i < 10; ++i)
             reader.readOnce(1000);
+        reader.paintCounter.paints = 0;
         std::vector<double> times;
         int failed = 0;
         QElapsedTimer clock;
@@ -194,7 +216,8 @@ int main(int argc, char** argv)
                 ++failed;
             times.push_back(double(clock.nsecsElapsed()) / 1000.0);
         }
-        std::printf("reads=%d failed=%d", n, failed);
+        std::printf("reads=%d failed=%d paints=%llu", n, failed,
+            static_cast<unsigned long long>(reader.paintCounter.paints));
         for (double t : times)
             std::printf(" %.1f", t);
         std::printf("\n");

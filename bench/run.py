@@ -38,21 +38,22 @@ def stop(sim):
 
 
 def run(command, env=None, timeout=600):
+    """Runs one benchmark program; any exit code but 0 is a failure of the run."""
     full_env = dict(os.environ, QT_QPA_PLATFORM="offscreen", **(env or {}))
     done = subprocess.run(command, capture_output=True, text=True, env=full_env, timeout=timeout)
-    if done.returncode not in (0, 1):
-        sys.exit("%s failed (%d): %s" % (command[0], done.returncode, done.stderr[-2000:]))
+    if done.returncode != 0:
+        sys.exit("%s failed (%d): %s %s" % (command[0], done.returncode, done.stdout[-500:], done.stderr[-2000:]))
     return done.stdout
 
 
 def fields(text):
-    return {k: float(v) for k, v in re.findall(r"(\w+)=([-\d.]+)", text)}
+    return {k: float(v) for k, v in re.findall(r"(\w+)=([-\d.]+)(?=\s|$)", text)}
 
 
 def read_times(output):
     words = output.split()
-    head = fields(" ".join(words[:2]))
-    return head, [float(w) for w in words[2:]]
+    head_words = [w for w in words if "=" in w]
+    return fields(" ".join(head_words)), [float(w) for w in words if "=" not in w]
 
 
 def percentile(values, p):
@@ -71,50 +72,75 @@ def us(x):
     return "%.0f µs" % x if x < 10000 else "%.1f ms" % (x / 1000)
 
 
+def spread(values, fmt="%.1f"):
+    return ("median " + fmt + " (" + fmt + "-" + fmt + ")") % (statistics.median(values), min(values), max(values))
+
+
+def shipped_program(device, options, seconds_budget):
+    """Runs the shipped program with the benchmark driver plugin loaded, COM1
+    mapped to DEVICE in a settings folder of its own; returns the driver's
+    fields and its per-second table counts."""
+    config = tempfile.mkdtemp(prefix="meter-bench-config-")
+    with open(os.path.join(config, "QRVL_PM4.conf"), "w") as f:
+        f.write("[ports]\nCOM1=%s\n" % device)
+    out = os.path.join(config, "driver.out")
+    env = {"XDG_CONFIG_HOME": config, "QT_PLUGIN_PATH": BIN["plugins"], "QT_QPA_GENERIC_PLUGINS": "meterbench",
+           "METER_BENCH": " ".join("%s=%s" % kv for kv in options.items()) + " out=" + out}
+    launched = time.monotonic_ns()
+    run([BIN["program"]], env=env, timeout=seconds_budget + 120)
+    with open(out) as f:
+        text = f.read()
+    result = fields(text)
+    result["launched_ns"] = launched
+    per = re.search(r"per_second=([\d,]*)", text).group(1)
+    result["per_second"] = [int(x) for x in per.split(",") if x]
+    return result
+
+
 def round_trip():
     reads = 200 if args.quick else 1000
     rounds = 2 if args.quick else 3
-    samples = {"ours": [], "view": [], "moving": [], "libmodbus": []}
-    medians = {k: [] for k in samples}
-    failed = {k: 0 for k in samples}
+    names = ("libmodbus", "ours", "view", "moving")
+    samples = {k: [] for k in names}
+    medians = {k: [] for k in names}
+    failed = {k: 0 for k in names}
+    paints = {k: 0 for k in names}
     for _ in range(rounds):
-        sim, device = start_sim("--frozen")
-        try:
-            for name, command in (
-                ("ours", [BIN["reads"], "roundtrip", device, str(reads)]),
-                ("libmodbus", [BIN["libmodbus"], device, str(reads)]),
-                ("view", [BIN["reads"], "roundtrip", device, str(reads), "--view"]),
-            ):
-                head, times = read_times(run(command))
-                samples[name] += times
-                medians[name].append(statistics.median(times))
-                failed[name] += int(head.get("failed", 0))
-        finally:
-            stop(sim)
-        # The same into the list view while the meter's values move, so that
-        # renderings change cells and the list repaints.
-        sim, device = start_sim()
-        try:
-            head, times = read_times(run([BIN["reads"], "roundtrip", device, str(reads), "--view"]))
-            samples["moving"] += times
-            medians["moving"].append(statistics.median(times))
-            failed["moving"] += int(head.get("failed", 0))
-        finally:
-            stop(sim)
+        for sim_options, runs in (
+            (["--frozen"], (("ours", [BIN["reads"], "roundtrip", None, str(reads)]),
+                            ("libmodbus", [BIN["libmodbus"], None, str(reads)]),
+                            ("view", [BIN["reads"], "roundtrip", None, str(reads), "--view"]))),
+            # Every answer differs from the one before, so every rendering
+            # changes cells and the list repaints before the read counts as done.
+            (["--tick-every-read"], (("moving", [BIN["reads"], "roundtrip", None, str(reads), "--view"]),)),
+        ):
+            sim, device = start_sim(*sim_options)
+            try:
+                for name, command in runs:
+                    command = [device if c is None else c for c in command]
+                    head, times = read_times(run(command))
+                    samples[name] += times
+                    medians[name].append(statistics.median(times))
+                    failed[name] += int(head.get("failed", 0))
+                    paints[name] += int(head.get("paints", 0))
+            finally:
+                stop(sim)
 
     ref = statistics.median(samples["libmodbus"])
     for name, label in (("libmodbus", "libmodbus modbus_read_registers(42)"),
-                        ("ours", "ours, headless (channel, assembly, rendering)"),
-                        ("view", "ours, into the real list view (offscreen)"),
-                        ("moving", "ours, into the real list view, values moving")):
+                        ("ours", "ours, headless (channel, assembly, rendering into the test table)"),
+                        ("view", "ours, into the real list view, to the end of its paint"),
+                        ("moving", "ours, into the real list view, every value moving, to the end of its paint")):
         t = samples[name]
         med = statistics.median(t)
-        spread = "%s-%s" % (us(min(medians[name])), us(max(medians[name])))
-        row("1 round trip, %d x %d reads" % (rounds, reads), label,
+        spread_text = "%s-%s" % (us(min(medians[name])), us(max(medians[name])))
+        note = "%d failed" % failed[name]
+        if name in ("view", "moving"):
+            note += ", %.2f paints per read" % (paints[name] / (rounds * reads))
+        row("1 round trip, %d x %d reads after 10 warm-up reads each" % (rounds, reads), label,
             "median %s, p99 %s" % (us(med), us(percentile(t, 99))),
-            "median of rounds %s" % spread,
-            "" if name == "libmodbus" else "%.1f x libmodbus" % (med / ref),
-            "%d failed" % failed[name])
+            "median of rounds %s" % spread_text,
+            "" if name == "libmodbus" else "%.1f x libmodbus" % (med / ref), note)
 
 
 def rendering_alone():
@@ -132,24 +158,37 @@ def rendering_alone():
 
 
 def line_rate():
-    seconds = 4 if args.quick else 10
+    """The shipped window on its shortest refresh period against a meter paced
+    exactly at the baud rate, next to libmodbus reading back to back."""
+    seconds = 5 if args.quick else 20
+    runs = 2 if args.quick else 3
     for baud in (115200, 9600):
         limit = baud / 10 / (8 + 89)
-        sim, device = start_sim("--frozen", "--baud", str(baud))
-        try:
-            results = [
-                ("ours, headless", fields(run([BIN["reads"], "line", device, str(seconds)]))),
-                ("libmodbus", fields(run([BIN["libmodbus"], device, str(-seconds)]))),
-            ]
-            if baud == 115200:
-                results.append(("ours, real list view", fields(run([BIN["reads"], "line", device, str(seconds), "--view"]))))
-        finally:
-            stop(sim)
-        for label, f in results:
-            rate = f["rendered"] / f["seconds"]
-            row("2 line at %d baud, %d s back to back" % (baud, seconds), label,
-                "%.1f replies/s" % rate, "line limit %.1f/s" % limit, "%.3f of the limit" % (rate / limit),
-                "bad %d, lost %d" % (f.get("bad", 0), f.get("lost", 0)))
+        window, reference = [], []
+        for _ in range(runs):
+            sim, device = start_sim("--frozen", "--baud", str(baud))
+            try:
+                window.append(shipped_program(device, {"baud": baud, "period": "0.001", "seconds": seconds, "warmup": 2},
+                                              seconds))
+            finally:
+                stop(sim)
+            sim, device = start_sim("--frozen", "--baud", str(baud))
+            try:
+                reference.append(fields(run([BIN["libmodbus"], device, str(-seconds)], timeout=seconds + 60)))
+            finally:
+                stop(sim)
+        section = "2 line at %d baud (limit %.1f tables/s), %d runs of %d s" % (baud, limit, runs, seconds)
+        rates = [f["rendered"] / f["wall_s"] for f in window]
+        slowest = min(min(f["per_second"]) if f["per_second"] else 0 for f in window)
+        row(section, "the shipped window, refresh period 0.001 s", spread(rates) + " tables/s", "",
+            spread([r / limit for r in rates], "%.3f") + " of the limit",
+            "requests %d, discarded %d, line lost %d, slowest second %d tables"
+            % (sum(f["requests"] for f in window), sum(f["discarded"] for f in window),
+               sum(f["lost"] for f in window), slowest))
+        rates = [f["rendered"] / f["seconds"] for f in reference]
+        row(section, "libmodbus back to back", spread(rates) + " reads/s", "",
+            spread([r / limit for r in rates], "%.3f") + " of the limit",
+            "bad %d, lost %d" % (sum(f["bad"] for f in reference), sum(f["lost"] for f in reference)))
 
 
 def callgrind_inclusive(path, names):
@@ -209,78 +248,85 @@ def instructions():
     assembly = main["ReplyAssembly::onReplyByte("] - rendering
     channel = (main["SerialChannel::deliverPending("] - main["ReplyAssembly::onReplyByte("]
                + main["SerialChannel::sendBytes("] + reader_total - reader_open)
-    ours = assembly + rendering + channel
     section = "3 instructions (callgrind), %d replies" % replies
-    per = lambda x: "%s/reply, %s/byte" % (format(round(x / replies), ","), format(round(x / replies / 89), ","))
-    row(section, "reply assembly (onReplyByte without rendering)", per(assembly))
-    row(section, "rendering (renderRegisters)", per(rendering), "",
-        "", "of which the in-memory table %s/reply" % format(round(table / replies), ","))
-    row(section, "channel (hand-off, delivery, reader thread)", per(channel))
+    per = lambda x, n=replies: "%s/reply, %s/byte" % (format(round(x / n), ","), format(round(x / n / 89), ","))
     lib = ref_costs["modbus_read_registers"]
-    row(section, "ours in all", per(ours), "libmodbus read: %s/reply" % format(round(lib / reads), ","),
-        "%.1f x libmodbus" % ((ours / replies) / (lib / reads)),
-        "channel and assembly alone: %.1f x" % (((assembly + channel) / replies) / (lib / reads)))
 
     _, v = callgrind_inclusive(view, ["renderRegisters(", "QTreeView::paintEvent(", "QWidgetRepaintManager::paintAndFlush("])
     calls = subprocess.run(["callgrind_annotate", "--tree=calling", "--inclusive=yes", "--auto=no", view],
                            capture_output=True, text=True).stdout
     paints = sum(int(n) for n in re.findall(r">\s+\S*QTreeView::paintEvent\(QPaintEvent\*\) \((\d+)x\)", calls))
     view_replies = view_reads + 10
-    row(section, "rendering into the real list view (%d replies)" % view_replies,
-        "%s/reply" % format(round(v["renderRegisters("] / view_replies), ","), "", "",
-        "%.1f x the in-memory table" % ((v["renderRegisters("] / view_replies) / (rendering / replies)))
+    view_rendering = v["renderRegisters("] / view_replies
+    ours = (assembly + channel) / replies + view_rendering
+
+    row(section, "reply assembly (onReplyByte without rendering)", per(assembly))
+    row(section, "channel (hand-off, delivery, reader thread)", per(channel))
+    row(section, "rendering into the real list view (%d replies)" % view_replies, per(view_rendering, 1), "", "",
+        "into the in-memory test table: %s/reply, of which the table itself %s"
+        % (format(round(rendering / replies), ","), format(round(table / replies), ",")))
+    row(section, "the program's read path in all (assembly, channel, list view)", per(ours, 1),
+        "libmodbus read: %s/reply" % format(round(lib / reads), ","), "%.1f x libmodbus" % (ours / (lib / reads)),
+        "channel and assembly alone: %.1f x" % (((assembly + channel) / replies) / (lib / reads)))
     row(section, "painting the list view after it", "%s/reply" % format(round(v["QTreeView::paintEvent("] / view_replies), ","),
-        "", "", "%.2f list paints per reply" % (paints / view_replies))
+        "", "", "%.2f list paints per reply (values frozen)" % (paints / view_replies))
 
 
 def idle():
+    """The shipped program reading every second from a meter at 9600 baud (its
+    replies arrive a byte at a time), next to a bare Qt window of the same size
+    and a libmodbus client doing the same reads, each in a process of its own."""
     seconds = 15 if args.quick else 60
     launches = 3 if args.quick else 5
-    config = tempfile.mkdtemp(prefix="meter-bench-config-")
-    sim, device = start_sim("--baud", "9600")
+
+    starts = {"program": [], "bare": []}
+    sim, device = start_sim("--frozen")
     try:
-        with open(os.path.join(config, "QRVL_PM4.conf"), "w") as f:
-            f.write("[ports]\nCOM1=%s\n" % device)
-        env = {"XDG_CONFIG_HOME": config}
-
-        def launch(kind, secs):
-            start = time.monotonic_ns()
-            out = run([BIN["idle"], kind, str(secs)], env=env, timeout=secs + 120)
-            f = fields(out)
-            f["start_ms"] = (f["shown_ns"] - start) / 1e6
-            f["main_ms"] = (f["shown_ns"] - f["main_ns"]) / 1e6
-            return f
-
-        starts = {"window": [], "empty": []}
         for _ in range(launches):
-            for kind in starts:
-                starts[kind].append(launch(kind, 0))
-        # Both idle runs at once: each measures its own CPU time.
-        procs = {}
-        for kind in ("window", "empty"):
-            start = time.monotonic_ns()
-            procs[kind] = (start, subprocess.Popen([BIN["idle"], kind, str(seconds)], stdout=subprocess.PIPE,
-                                                   stderr=subprocess.DEVNULL, text=True,
-                                                   env=dict(os.environ, QT_QPA_PLATFORM="offscreen", **env)))
-        results = {k: fields(p.communicate(timeout=seconds + 120)[0]) for k, (s, p) in procs.items()}
+            f = shipped_program(device, {}, 30)
+            starts["program"].append((f["shown_ns"] - f["launched_ns"]) / 1e6)
+            launched = time.monotonic_ns()
+            f = fields(run([BIN["idle"], "0"]))
+            starts["bare"].append((f["shown_ns"] - launched) / 1e6)
     finally:
         stop(sim)
 
-    w, e = results["window"], results["empty"]
-    section = "4 idle, offscreen, reading every 1 s for %d s" % seconds
+    sims = [start_sim("--baud", "9600") for _ in range(2)]
+    try:
+        results = {}
+        procs = {
+            "bare": subprocess.Popen([BIN["idle"], str(seconds)], stdout=subprocess.PIPE, stderr=subprocess.DEVNULL,
+                                     text=True, env=dict(os.environ, QT_QPA_PLATFORM="offscreen")),
+            "libmodbus": subprocess.Popen([BIN["libmodbus"], sims[1][1], "idle", str(seconds)], stdout=subprocess.PIPE,
+                                          stderr=subprocess.DEVNULL, text=True),
+        }
+        results["program"] = shipped_program(sims[0][1], {"baud": 9600, "period": "1", "seconds": seconds, "warmup": 2},
+                                             seconds)
+        for name, p in procs.items():
+            out, _ = p.communicate(timeout=seconds + 120)
+            if p.returncode != 0:
+                sys.exit("%s failed (%d): %s" % (name, p.returncode, out))
+            results[name] = fields(out)
+    finally:
+        for sim, _ in sims:
+            stop(sim)
+
+    w, b, m = results["program"], results["bare"], results["libmodbus"]
+    section = "4 idle, offscreen, reading every 1 s for %d s from a meter at 9600 baud" % seconds
     cpu = lambda f: 100 * f["cpu_s"] / f["wall_s"]
-    row(section, "CPU, % of one core", "%.2f %% (%.2f s)" % (cpu(w), w["cpu_s"]),
-        "empty window %.2f %% (%.2f s)" % (cpu(e), e["cpu_s"]), "",
-        "%d tables rendered, %d bad" % (w["rendered"], w["bad"]))
+    row(section, "CPU of the shipped program, % of one core", "%.3f %% (%.3f s)" % (cpu(w), w["cpu_s"]),
+        "bare window %.3f %% (%.3f s)" % (cpu(b), b["cpu_s"]), "",
+        "%d tables rendered, %d discarded, %d requests" % (w["rendered"], w["discarded"], w["requests"]))
+    per_read = 1e3 * w["cpu_s"] / max(1, w["rendered"])
+    lib_per_read = 1e3 * m["cpu_s"] / max(1, m["rendered"])
+    row(section, "CPU per read, shipped program", "%.3f ms" % per_read,
+        "libmodbus, read + format 42 values: %.3f ms" % lib_per_read, "%.2f x libmodbus" % (per_read / lib_per_read),
+        "libmodbus %d reads, bad %d, lost %d" % (m["reads"], m["bad"], m["lost"]))
     row(section, "peak resident memory (VmHWM)", "%.1f MB" % (w["hwm_kb"] / 1024),
-        "empty window %.1f MB" % (e["hwm_kb"] / 1024), "%.2f x" % (w["hwm_kb"] / e["hwm_kb"]))
-    for label, key in (("start to window shown (from exec)", "start_ms"), ("of which main() to first paint", "main_ms")):
-        ws = [f[key] for f in starts["window"]]
-        es = [f[key] for f in starts["empty"]]
-        row("4 start, %d launches each" % launches, label,
-            "median %.0f ms (%.0f-%.0f)" % (statistics.median(ws), min(ws), max(ws)),
-            "empty window %.0f ms (%.0f-%.0f)" % (statistics.median(es), min(es), max(es)),
-            "%.2f x" % (statistics.median(ws) / statistics.median(es)))
+        "bare window %.1f MB" % (b["hwm_kb"] / 1024), "%.2f x" % (w["hwm_kb"] / b["hwm_kb"]))
+    row("4 start, %d launches each" % launches, "launch to first paint of the window",
+        spread(starts["program"], "%.0f") + " ms", "bare window " + spread(starts["bare"], "%.0f") + " ms",
+        "%.2f x" % (statistics.median(starts["program"]) / statistics.median(starts["bare"])))
 
 
 def main():
@@ -291,6 +337,8 @@ def main():
     parser.add_argument("--only", default="1234", help="which benchmarks, e.g. 13")
     args = parser.parse_args()
     BIN.update(sim=os.path.join(args.build, "tools/meter-sim/meter-sim"),
+               program=os.path.join(args.build, "src/app/meterhost"),
+               plugins=os.path.join(args.build, "bench/plugins"),
                reads=os.path.join(args.build, "bench/bench_reads"),
                idle=os.path.join(args.build, "bench/bench_idle"),
                libmodbus=os.path.join(args.build, "bench/bench_libmodbus"))

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Re-makes docs/screenshot.png: the window connected to the simulated meter on
-# COM1 with one table read, drawn under Xvfb (or Qt's offscreen platform).
+# Re-makes docs/screenshot.png and docs/english.png: the window connected to the
+# simulated meter on COM1 with one table read, in Chinese and in English, drawn
+# under Xvfb (or Qt's offscreen platform).
 # Usage: scripts/screenshot.sh [build-dir]
 set -euo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
@@ -11,11 +12,16 @@ source "$here/scripts/simulated-meter.sh"
 # Frozen values, so the picture changes only when the program does.
 start_simulated_meter console_screenshot --baud 9600 --frozen
 
-shot=("$build/tests/console/console_screenshot" "$here/docs/screenshot.png")
 mkdir -p "$here/docs"
-if command -v xvfb-run >/dev/null; then
-  XDG_CONFIG_HOME="$work/config" QT_QPA_PLATFORM=xcb xvfb-run -a -s "-screen 0 1024x900x24" "${shot[@]}"
-else
-  XDG_CONFIG_HOME="$work/config" QT_QPA_PLATFORM=offscreen "${shot[@]}"
-fi
-echo "saved $here/docs/screenshot.png"
+take() {
+  local shot=("$build/tests/console/console_screenshot" "$1")
+  if command -v xvfb-run >/dev/null; then
+    XDG_CONFIG_HOME="$work/config" QT_QPA_PLATFORM=xcb xvfb-run -a -s "-screen 0 1024x900x24" "${shot[@]}"
+  else
+    XDG_CONFIG_HOME="$work/config" QT_QPA_PLATFORM=offscreen "${shot[@]}"
+  fi
+  echo "saved $1"
+}
+take "$here/docs/screenshot.png"
+printf '[General]\nlanguage=en\n[ports]\nCOM1=%s\n' "$work/ttyMETER" >"$work/config/QRVL_PM4.conf"
+take "$here/docs/english.png"

@@ -6,6 +6,8 @@
 int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
+    // The desktop entry's id: under Wayland the compositor takes the window's icon from it.
+    QGuiApplication::setDesktopFileName(QStringLiteral(METERHOST_APP_ID));
     AppState state;
     MainWindow window(state);
     window.show();

@@ -4,6 +4,7 @@
 #include "console/lampwidget.h"
 #include "console/periodtimer.h"
 #include "console/settingsstore.h"
+#include "finder/portdiscovery.h"
 #include "serial/serialchannel.h"
 
 #include <QCheckBox>
@@ -12,10 +13,11 @@
 
 using namespace ConversionRules;
 
+const char* const MainWindow::ConnectCaption = QT_TRANSLATE_NOOP("MainWindow", "联机");
+const char* const MainWindow::DisconnectCaption = QT_TRANSLATE_NOOP("MainWindow", "断开");
+
 namespace {
 
-const char* const ConnectCaption = "联机";
-const char* const DisconnectCaption = "断开";
 const char* const DeviceIdPath = "Software\\QRVL_PM4\\Modbus_id";
 const char* const ComPath = "Software\\QRVL_PM4\\Modbus_com";
 
@@ -23,25 +25,25 @@ QString openFailureText(SerialChannel::OpenFailure failure)
 {
     switch (failure) {
     case SerialChannel::OpenFailure::Missing:
-        return QStringLiteral("设备不存在");
+        return MainWindow::tr("设备不存在");
     case SerialChannel::OpenFailure::Busy:
-        return QStringLiteral("串口被占用");
+        return MainWindow::tr("串口被占用");
     case SerialChannel::OpenFailure::NoPermission:
-        return QStringLiteral("无访问权限");
+        return MainWindow::tr("无访问权限");
     case SerialChannel::OpenFailure::Configuration:
-        return QStringLiteral("参数设置失败");
+        return MainWindow::tr("参数设置失败");
     case SerialChannel::OpenFailure::None:
     case SerialChannel::OpenFailure::Other:
         break;
     }
-    return QStringLiteral("打开失败");
+    return MainWindow::tr("打开失败");
 }
 
 } // namespace
 
 void MainWindow::onConnectClicked()
 {
-    if (textEquals(联机按钮->text().toStdString(), ConnectCaption))
+    if (connectCaption_ == ConnectCaption)
         connectChannel();
     else
         disconnectChannel();
@@ -51,30 +53,37 @@ void MainWindow::connectChannel()
 {
     端口1->setPortNumber(textToInt(串口号->currentText().toStdString()));
     端口1->setBaudRate(textToInt(波特率->currentText().toStdString()));
-    awaitingAnswer_ = false;
-    answerWatch_.stop();
+    forgetReply();
     if (端口1->openChannel() == 1) {
         外形框1->setColour(LampGreen);
-        store_->writeSetting(DeviceIdPath, intToText(设备ID->currentIndex()));
-        store_->writeSetting(ComPath, intToText(串口号->currentIndex()));
+        rememberSetting(DeviceIdPath, intToText(设备ID->currentIndex()));
+        rememberSetting(ComPath, intToText(串口号->currentIndex()));
     } else {
         外形框1->setColour(LampRed);
-        showFault(QStringLiteral("COM%1（%2）无法打开：%3")
-                      .arg(端口1->portNumber())
-                      .arg(端口1->deviceName(), openFailureText(端口1->lastOpenFailure())));
+        const int number = 端口1->portNumber();
+        const QString device = 端口1->deviceName();
+        const SerialChannel::OpenFailure failure = 端口1->lastOpenFailure();
+        QSettings* settings = settings_.get();
+        showFault([=] {
+            QString fault = tr("COM%1（%2）无法打开：%3").arg(number).arg(device, openFailureText(failure));
+            // The usual cause is a wrong number: show which ports are there.
+            if (failure == SerialChannel::OpenFailure::Missing)
+                fault += QLatin1Char('\n') + PortDiscovery::presentPortsText(*settings);
+            return fault;
+        });
     }
-    联机按钮->setText(QString::fromUtf8(DisconnectCaption));
+    setConnectCaption(DisconnectCaption);
 }
 
 void MainWindow::disconnectChannel()
 {
     端口1->closeChannel();
-    awaitingAnswer_ = false;
-    answerWatch_.stop();
+    forgetReply();
     外形框1->setColour(LampGrey);
-    联机按钮->setText(QString::fromUtf8(ConnectCaption));
+    setConnectCaption(ConnectCaption);
     时钟2->setPeriod(0);
     自动读取选择框->setChecked(false);
+    emit readingsInterrupted();
 }
 
 void MainWindow::restorePositions()
@@ -86,8 +95,10 @@ void MainWindow::restorePositions()
 void MainWindow::onDeviceLost()
 {
     // The channel has closed itself; the caption stays, so the next click disconnects.
-    awaitingAnswer_ = false;
-    answerWatch_.stop();
+    forgetReply();
     外形框1->setColour(LampRed);
-    showFault(QStringLiteral("COM%1（%2）连接丢失").arg(端口1->portNumber()).arg(端口1->deviceName()));
+    const int number = 端口1->portNumber();
+    const QString device = 端口1->deviceName();
+    showFault([=] { return tr("COM%1（%2）连接丢失").arg(number).arg(device); });
+    emit readingsInterrupted();
 }

@@ -6,7 +6,10 @@
 #include "console/periodtimer.h"
 #include "console/registerlist.h"
 #include "console/settingsstore.h"
+#include "console/statusnotes.h"
 #include "modbus/requestframe.h"
+#include "registers/editvalue.h"
+#include "registers/writelimit.h"
 
 #include <QComboBox>
 
@@ -19,12 +22,15 @@ constexpr int FollowUpDelayMs = 100;
 
 } // namespace
 
-void MainWindow::onEditBegin(int)
+void MainWindow::onEditBegin(int row)
 {
     时钟2->setPeriod(0);
     state_.editing = 1;
     state_.replyReady = 0;
     state_.replyCount = 0;
+    // A refused text is put back to this.
+    textBeforeEdit_ = 超级列表框1->getCellText(row, 0);
+    notes_->setEditNote({});
 }
 
 void MainWindow::onEditEnd(int row, bool cancelled)
@@ -52,28 +58,50 @@ void MainWindow::onListGotFocus()
     时钟1->setPeriod(FollowUpDelayMs);
 }
 
+// The editor closed because the focus went to another control: committed now,
+// as Enter would, so that no later click writes a value typed long before.
+void MainWindow::onEditLeft()
+{
+    onListGotFocus();
+}
+
 void MainWindow::commitEdit()
 {
     if (state_.editPending != 1)
         return;
     state_.editPending = 0;
 
-    const std::string text = 超级列表框1->getCellText(state_.editRow, 0);
-    state_.editValue = textToInt(text);
-
-    const std::size_t item = std::size_t(state_.editRow);
+    const int row = state_.editRow;
+    const std::string text = 超级列表框1->getCellText(row, 0);
+    const std::size_t item = std::size_t(row);
     const std::int32_t limit = item < state_.limitList.size() ? textToInt(state_.limitList[item]) : 0;
-    if (state_.editValue > limit)
-        state_.editValue = limit;
-    if (state_.editValue < 0)
-        state_.editValue = 0;
+    const EditValue checked = checkEditValue(text, row, limit);
+    const QString typed = QString::fromStdString(text).trimmed();
+
+    if (!checked.writes()) {
+        超级列表框1->setCellText(row, 0, textBeforeEdit_);
+        notes_->setEditNote(checked.verdict == EditValue::Verdict::NotAnAddress
+                                ? tr("第 %1 行未写入：设备地址须为 %2 到 %3").arg(row).arg(FirstUnicastAddress).arg(LastUnicastAddress)
+                                : tr("第 %1 行未写入：“%2”不是整数").arg(row).arg(typed));
+        return;
+    }
+    notes_->setEditNote(checked.verdict == EditValue::Verdict::Clamped
+                            ? tr("第 %1 行：%2 超出范围，已写入 %3").arg(row).arg(typed).arg(checked.value)
+                            : QString());
+    writeRegister(row, checked.value);
+}
+
+void MainWindow::writeRegister(std::int32_t row, std::int32_t value)
+{
+    state_.editRow = row;
+    state_.editValue = clampToWriteLimit(state_.limitList, row, value);
 
     buildWriteRequest(state_, textToInt(deviceIdText()), state_.editRow, state_.editValue);
     sendToMeter(state_.RequestFrame);
 
     if (state_.editRow == 0) {
         setSelectedPosition(设备ID, realToInt(double(state_.editValue) - 1.0));
-        store_->writeSetting(DeviceIdPath, intToText(设备ID->currentIndex()));
+        rememberSetting(DeviceIdPath, intToText(设备ID->currentIndex()));
     }
     外形框1->setColour(LampRed);
 }

@@ -2,18 +2,34 @@
 
 #include "app/appstate.h"
 #include "app/conversionrules.h"
+#include "backup/backuptool.h"
+#include "console/accessibility.h"
+#include "console/dropdownlist.h"
 #include "console/lampwidget.h"
+#include "console/language.h"
 #include "console/periodtimer.h"
 #include "console/registerlist.h"
+#include "console/rowfit.h"
+#include "console/sentencecheckbox.h"
 #include "console/settingsstore.h"
+#include "finder/finderdialog.h"
+#include "console/statusnotes.h"
+#include "finder/portdiscovery.h"
 #include "modbus/replyassembly.h"
+#include "monitor/linkmonitor.h"
+#include "record/logcontrols.h"
+#include "registers/memorytable.h"
 #include "registers/registermap.h"
+#include "registers/renderregisters.h"
 #include "serial/portname.h"
 #include "serial/serialchannel.h"
+#include "trend/trendcontrols.h"
 
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QEvent>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -21,13 +37,19 @@
 #include <QScreen>
 #include <QSettings>
 #include <QStyleFactory>
+#include <QStyleOptionButton>
 #include <QWindow>
+
+#include <algorithm>
 
 namespace {
 
-const char* const Title = "[Quorvel]QRVL_PM2高精度仪表Modbus协议上位机控制程序v2021.9.28";
+const char* const Title = QT_TRANSLATE_NOOP("MainWindow", "[Quorvel]QRVL_PM2高精度仪表Modbus协议上位机控制程序v2021.9.28");
 const char* const PasswordPath = "Software\\QRVL_PM4\\meterPassword";
 const char* const DefaultPassword = "9735";
+
+// Beside a strip button's caption, each side.
+constexpr int StripButtonPadding = 4;
 
 QString fromView(std::string_view text)
 {
@@ -44,8 +66,7 @@ W* place(W* widget, const char* name, int left, int top, int width, int height)
 
 QComboBox* dropDownList(QWidget* parent, const QStringList& items)
 {
-    auto* list = new QComboBox(parent);
-    list->setEditable(false);
+    auto* list = new DropDownList(parent);
     for (const QString& item : items)
         list->addItem(item, item.toInt());
     // An open list reaches well beyond 160 pixels below its control.
@@ -68,6 +89,27 @@ QLineEdit* hiddenBox(QWidget* parent, std::string_view text)
     return box;
 }
 
+// The widest texts column 1 can show: every register at its largest raw value,
+// with the decimal places of registers 3, 4 and 30 that make them widest.
+QStringList widestValueTexts(const AppState& state)
+{
+    QStringList texts;
+    for (const int register2 : {0x0000, 0x4414, 0x0010}) {
+        std::vector<std::string> reply(89, "255");
+        reply[7] = std::to_string(register2 >> 8);
+        reply[8] = std::to_string(register2 & 0xFF);
+        AppState scratch;
+        scratch.decimalsList = state.decimalsList;
+        scratch.unitList = state.unitList;
+        scratch.remarkList = state.remarkList;
+        MemoryTable table;
+        renderRegisters(reply, scratch, table);
+        for (int r = 0; r < table.rowCount(); ++r)
+            texts << QString::fromStdString(table.getCellText(r, 1));
+    }
+    return texts;
+}
+
 } // namespace
 
 MainWindow::MainWindow(AppState& state, QWidget* parent)
@@ -79,20 +121,39 @@ MainWindow::MainWindow(AppState& state, QWidget* parent)
     , store_(std::make_unique<SettingsStore>(*settings_))
 {
     Q_INIT_RESOURCE(console);
-    setWindowTitle(QString::fromUtf8(Title));
+    installAccessibility();
+    // Before any text is set, so the window opens in its language.
+    Language::setEnglish(Language::isEnglishChoice(Language::readChoice(*settings_)));
     setWindowIcon(QIcon(QStringLiteral(":/console/meterhost.png")));
     // Without a window frame (or before one is known) the client area is the outer size.
     setFixedSize(OuterWidth, OuterHeight);
     centreOnScreen();
 
+    const QString settingsNote = SettingsStore::repairUnreadable(*settings_);
     createControls();
     assembly_ = std::make_unique<ReplyAssembly>(state_, *外形框1, *超级列表框1);
+    notes_ = std::make_unique<StatusNotes>(*外形框1, *statusNote);
+    notes_->addSettingsProblem(settingsNote);
+    assembly_->onRendered = [this](const ReplyAssembly::Frame& frame) {
+        const qint64 at = 端口1->currentByteTimeUs();
+        onRendered(at);
+        emit tableRendered(QByteArray(reinterpret_cast<const char*>(frame.data()), qsizetype(frame.size())), at);
+    };
+    assembly_->onDiscarded = [this](ReplyFault fault, int detail) {
+        onDiscarded(static_cast<int>(fault), detail);
+        emit replyDiscarded(static_cast<int>(fault), detail);
+    };
 
     // Never early: the lamp names "no answer" only once a read may go out again.
     answerWatch_.setTimerType(Qt::PreciseTimer);
     answerWatch_.setSingleShot(true);
     answerWatch_.setInterval(ResponseTimeoutMs);
     connect(&answerWatch_, &QTimer::timeout, this, &MainWindow::onAnswerOverdue);
+    quietWatch_.setSingleShot(true);
+    quietWatch_.setInterval(QuietAfterFaultMs);
+    connect(&quietWatch_, &QTimer::timeout, this, &MainWindow::onLineQuiet);
+    staleWatch_.setSingleShot(true);
+    connect(&staleWatch_, &QTimer::timeout, this, &MainWindow::checkStale);
 
     connect(读取数据, &QPushButton::clicked, this, [this] { readRegisters(); });
     connect(联机按钮, &QPushButton::clicked, this, &MainWindow::onConnectClicked);
@@ -104,19 +165,25 @@ MainWindow::MainWindow(AppState& state, QWidget* parent)
     connect(时钟2, &PeriodTimer::tick, this, &MainWindow::onAutoReadTick);
     connect(端口1, &SerialChannel::byteReceived, this, &MainWindow::onByteReceived);
     connect(端口1, &SerialChannel::deviceLost, this, &MainWindow::onDeviceLost);
+    connect(端口1, &SerialChannel::bytesSent, this, &MainWindow::requestSent);
     connect(超级列表框1, &RegisterList::editBegins, this, &MainWindow::onEditBegin);
     connect(超级列表框1, &RegisterList::editEnds, this, &MainWindow::onEditEnd);
     connect(超级列表框1, &RegisterList::focusedRowChanged, this, &MainWindow::onFocusedRowChanged);
     connect(超级列表框1, &RegisterList::gotFocus, this, &MainWindow::onListGotFocus);
+    connect(超级列表框1, &RegisterList::editLeft, this, &MainWindow::onEditLeft);
     connect(串口号, &QComboBox::currentIndexChanged, this, &MainWindow::updatePortToolTips);
 
     // All controls exist and no event has been handled yet.
     onCreated();
+    超级列表框1->fitColumnTo(1, widestValueTexts(state_));
+    retranslate();
+    orderTabs();
 }
 
 MainWindow::~MainWindow()
 {
-    // The channel refers to the settings and feeds the assembly: it goes first.
+    // The channels refer to the settings and feed the assembly: they go first.
+    delete finder_;
     delete 端口1;
     端口1 = nullptr;
     // A list destroyed with its editor open still reports the end of the edit.
@@ -125,7 +192,8 @@ MainWindow::~MainWindow()
 
 void MainWindow::createControls()
 {
-    读取数据 = place(new QPushButton(QStringLiteral("读取数据"), this), "读取数据", 669, 8, 100, 31);
+    // Captions are set by retranslate(), in the window's language.
+    读取数据 = place(new QPushButton(this), "读取数据", 669, 8, 100, 31);
 
     std::string password = store_->readSetting(PasswordPath);
     if (password.empty())
@@ -137,11 +205,11 @@ void MainWindow::createControls()
     密码框->setFocusPolicy(Qt::NoFocus);
     密码框->hide();
 
-    发送密码 = place(new QPushButton(QStringLiteral("密码"), this), "发送密码", 728, 8, 48, 31);
+    发送密码 = place(new QPushButton(this), "发送密码", 728, 8, 48, 31);
     发送密码->setFocusPolicy(Qt::NoFocus);
     发送密码->hide();
 
-    串口模式切换 = place(new QPushButton(QStringLiteral("仪表模式切换"), this), "串口模式切换", 392, 7, 96, 31);
+    串口模式切换 = place(new QPushButton(this), "串口模式切换", 392, 7, 96, 31);
     修改最大限制 = place(hiddenBox(this, RegisterMapTexts::limits), "修改最大限制", 335, 97, 272, 20);
 
     时钟1 = new PeriodTimer(this);
@@ -159,9 +227,10 @@ void MainWindow::createControls()
     隔几秒 = place(new QLineEdit(QStringLiteral("3"), this), "隔几秒", 543, 14, 24, 20);
     隔几秒->setAlignment(Qt::AlignCenter);
 
-    自动读取选择框 = place(new QCheckBox(QStringLiteral("每隔     秒自动刷新数据"), this), "自动读取选择框", 497, 13, 160, 24);
+    自动读取选择框 = place(new SentenceCheckBox(QString(), this), "自动读取选择框", 497, 13, 160, 24);
     // The seconds box sits in the gap of the caption, drawn above the check box.
     自动读取选择框->stackUnder(隔几秒);
+    自动读取选择框->setInsert(隔几秒, 隔几秒->x());
 
     波特率 = place(dropDownList(this, {"2400", "4800", "9600", "14400", "19200", "38400", "115200"}), "波特率", 197, 13, 64, 20);
     波特率->setCurrentIndex(2);
@@ -171,7 +240,8 @@ void MainWindow::createControls()
     设备ID = place(dropDownList(this, numbers(1, 50)), "设备ID", 143, 13, 50, 20);
     设备ID->setCurrentIndex(0);
 
-    标签2 = place(new QLabel(QStringLiteral("设备ID:"), this), "标签2", 102, 10, 48, 24);
+    标签2 = place(new QLabel(this), "标签2", 102, 10, 48, 24);
+    标签2->setBuddy(设备ID);
 
     时钟2 = new PeriodTimer(this);
     时钟2->setObjectName(QStringLiteral("时钟2"));
@@ -181,7 +251,7 @@ void MainWindow::createControls()
 
     外形框1 = place(new LampWidget(this), "外形框1", 270, 13, 20, 20);
 
-    标签7 = place(new QLabel(QStringLiteral("COM:"), this), "标签7", 3, 8, 40, 24);
+    标签7 = place(new QLabel(this), "标签7", 3, 8, 40, 24);
     QFont bold = 标签7->font();
     bold.setBold(true);
     bold.setPixelSize(16);
@@ -189,10 +259,55 @@ void MainWindow::createControls()
 
     串口号 = place(dropDownList(this, numbers(1, 20)), "串口号", 44, 12, 50, 20);
     串口号->setCurrentIndex(5);
+    标签7->setBuddy(串口号);
 
-    联机按钮 = place(new QPushButton(QStringLiteral("联机"), this), "联机按钮", 297, 7, 80, 31);
+    联机按钮 = place(new QPushButton(this), "联机按钮", 297, 7, 80, 31);
+    connectCaption_ = ConnectCaption;
+    connect(隔几秒, &QLineEdit::textChanged, this, &MainWindow::updateAutoReadName);
+
+    // The shown controls of the top row, from the left.
+    topRow_ = std::make_unique<RowFit>();
+    for (QWidget* control : std::initializer_list<QWidget*>{标签7, 串口号, 标签2, 设备ID, 波特率, 外形框1, 联机按钮,
+                                                           串口模式切换, 自动读取选择框, 读取数据})
+        topRow_->add(control);
 
     updatePortToolTips();
+    createToolStrip();
+}
+
+void MainWindow::createToolStrip()
+{
+    toolStrip = place(new QWidget(this), "toolStrip", 1, ToolStripTop, 775, ToolStripHeight);
+    toolStripLayout = new QHBoxLayout(toolStrip);
+    toolStripLayout->setContentsMargins(2, 2, 2, 2);
+    toolStripLayout->setSpacing(6);
+    // Controls go in from the left in this order: the log, the trend and
+    // traffic windows, the meter finder, backup and restore, the language.
+    logControls = new LogControls(*settings_, toolStripLayout, this);
+    connect(this, &MainWindow::tableRendered, logControls, &LogControls::onTableRendered);
+    trendControls = new TrendControls([log = logControls] { return log->folder(); }, toolStripLayout, this);
+    connect(this, &MainWindow::tableRendered, trendControls, &TrendControls::onTableRendered);
+    connect(this, &MainWindow::readingsInterrupted, trendControls, &TrendControls::onReadingsInterrupted);
+    connect(this, &MainWindow::replyDiscarded, trendControls, [trend = trendControls] { trend->onReadingsInterrupted(); });
+    // Created before the window subscribes to the channel: it sees each byte
+    // before the reply assembly does.
+    linkMonitor = new LinkMonitor(*端口1, this);
+    linkMonitor->attach(this, ResponseTimeoutMs);
+    toolStripLayout->addWidget(linkMonitor->button());
+    createFinderButton();
+    new BackupTool(*this);
+    languageButton = new QPushButton(toolStrip);
+    languageButton->setObjectName(QStringLiteral("languageButton"));
+    connect(languageButton, &QPushButton::clicked, this, &MainWindow::onLanguageClicked);
+    toolStripLayout->addWidget(languageButton);
+    toolStripLayout->addStretch(1);
+    statusNote = new QLabel(toolStrip);
+    statusNote->setObjectName(QStringLiteral("statusNote"));
+    statusNote->setAccessibleName(tr("状态提示"));
+    statusNote->setStyleSheet(QStringLiteral("QLabel { color: #B00000; }"));
+    toolStripLayout->addWidget(statusNote);
+    // The link counters sit at the right, after the stretch and the note.
+    toolStripLayout->addWidget(linkMonitor->countersLabel());
 }
 
 void MainWindow::onCreated()
@@ -208,6 +323,14 @@ void MainWindow::onCreated()
     state_.editing = 0;
     buildRegisterMap(state_);
     restorePositions();
+    updateSecondsHint();
+}
+
+void MainWindow::rememberSetting(const char* path, const std::string& text)
+{
+    // Said once, in the lamp's tooltip: the positions will not be remembered.
+    if (store_->writeSetting(path, text) == 0)
+        notes_->addSettingsProblem(tr("设置无法保存：文件夹 %1 不可写").arg(SettingsStore::folderOf(*settings_)));
 }
 
 void MainWindow::centreOnScreen()
@@ -215,8 +338,12 @@ void MainWindow::centreOnScreen()
     const QScreen* where = screen() ? screen() : QGuiApplication::primaryScreen();
     if (!where)
         return;
+    const QRect available = where->availableGeometry();
     QRect outer(0, 0, OuterWidth, OuterHeight);
-    outer.moveCenter(where->availableGeometry().center());
+    outer.moveCenter(available.center());
+    // On a screen lower than the window the caption stays reachable.
+    if (outer.top() < available.top())
+        outer.moveTop(available.top());
     move(outer.topLeft());
 }
 
@@ -228,7 +355,9 @@ void MainWindow::fitOuterSize()
     if (frame.isNull())
         return;
     outerSizeFitted_ = true;
-    setFixedSize(OuterWidth - frame.left() - frame.right(), OuterHeight - frame.top() - frame.bottom());
+    // A tall frame must not push the tool strip out of the client area.
+    const int clientHeight = std::max(OuterHeight - frame.top() - frame.bottom(), ToolStripTop + ToolStripHeight);
+    setFixedSize(OuterWidth - frame.left() - frame.right(), clientHeight);
     centreOnScreen();
 }
 
@@ -267,10 +396,99 @@ void MainWindow::updatePortToolTips()
                          Qt::ToolTipRole);
     }
     const int selected = 串口号->currentIndex();
-    串口号->setToolTip(selected < 0 ? QString() : 串口号->itemData(selected, Qt::ToolTipRole).toString());
+    const QString present = PortDiscovery::presentPortsText(*settings_);
+    串口号->setToolTip(selected < 0 ? present
+                                  : 串口号->itemData(selected, Qt::ToolTipRole).toString() + QLatin1Char('\n') + present);
 }
 
-void MainWindow::showFault(const QString& fault)
+void MainWindow::showFault(std::function<QString()> fault)
 {
-    外形框1->setToolTip(QStringLiteral("最近故障：") + fault);
+    notes_->fault(std::move(fault));
+}
+
+void MainWindow::retranslate()
+{
+    setWindowTitle(tr(Title));
+    读取数据->setText(tr("读取数据"));
+    发送密码->setText(tr("密码"));
+    串口模式切换->setText(tr("仪表模式切换"));
+    // The run of blanks is where the seconds box stands in the sentence.
+    自动读取选择框->setText(tr("每隔     秒自动刷新数据"));
+    标签2->setText(tr("设备ID:"));
+    标签7->setText(tr("COM:"));
+    联机按钮->setText(tr(connectCaption_));
+    trendControls->retranslate();
+    findMeterButton->setText(tr("查找仪表"));
+    findMeterButton->setAccessibleName(findMeterButton->text());
+    linkMonitor->retranslate();
+    languageButton->setText(tr("English"));
+
+    // Lists are named by what they choose; the baud-rate list has no label.
+    串口号->setAccessibleName(tr("COM"));
+    设备ID->setAccessibleName(tr("设备ID"));
+    波特率->setAccessibleName(tr("波特率"));
+    隔几秒->setAccessibleName(tr("刷新周期（秒）"));
+    超级列表框1->setAccessibleName(tr("寄存器列表"));
+    languageButton->setAccessibleName(languageButton->text());
+    updateAutoReadName();
+    updateSecondsHint();
+    notes_->retranslate();
+    fitTexts();
+}
+
+void MainWindow::updateAutoReadName()
+{
+    自动读取选择框->setAccessibleName(tr("每隔 %1 秒自动刷新数据").arg(隔几秒->text()));
+}
+
+void MainWindow::setConnectCaption(const char* caption)
+{
+    connectCaption_ = caption;
+    联机按钮->setText(tr(caption));
+}
+
+void MainWindow::fitTexts()
+{
+    topRow_->apply();
+    // The strip holds many buttons: each as wide as its caption needs rather
+    // than the style's smallest push button, so that all fit in one row.
+    for (QPushButton* button : toolStrip->findChildren<QPushButton*>(Qt::FindDirectChildrenOnly)) {
+        QStyleOptionButton option;
+        option.initFrom(button);
+        const int frame = style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &option, button);
+        const int margin = style()->pixelMetric(QStyle::PM_ButtonMargin, &option, button);
+        button->setFixedWidth(button->fontMetrics().horizontalAdvance(button->text()) + margin + 2 * frame + 2 * StripButtonPadding);
+    }
+}
+
+void MainWindow::orderTabs()
+{
+    // Along the top row from the left, then the list, then the tool strip.
+    QList<QWidget*> chain{串口号, 设备ID, 波特率, 联机按钮, 串口模式切换, 自动读取选择框, 隔几秒, 读取数据, 超级列表框1};
+    for (int i = 0; i < toolStripLayout->count(); ++i) {
+        QWidget* item = toolStripLayout->itemAt(i)->widget();
+        if (!item)
+            continue;
+        if (item->focusPolicy() & Qt::TabFocus)
+            chain << item;
+        for (QWidget* inner : item->findChildren<QWidget*>())
+            if (inner->focusPolicy() & Qt::TabFocus)
+                chain << inner;
+    }
+    for (qsizetype i = 1; i < chain.size(); ++i)
+        setTabOrder(chain[i - 1], chain[i]);
+}
+
+void MainWindow::onLanguageClicked()
+{
+    const bool english = !Language::isEnglish();
+    if (Language::setEnglish(english))
+        Language::storeChoice(*settings_, english ? Language::Choice::English : Language::Choice::Chinese);
+}
+
+void MainWindow::changeEvent(QEvent* event)
+{
+    if (event->type() == QEvent::LanguageChange)
+        retranslate();
+    QWidget::changeEvent(event);
 }

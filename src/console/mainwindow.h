@@ -1,16 +1,21 @@
 #pragma once
 
+#include "console/sentencecheckbox.h"
+
 #include <QElapsedTimer>
+#include <QPointer>
 #include <QTimer>
 #include <QWidget>
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
 class QCheckBox;
 class QComboBox;
+class QHBoxLayout;
 class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
@@ -19,11 +24,18 @@ class QSettings;
 
 struct AppState;
 class LampWidget;
+class LinkMonitor;
+class LogControls;
 class PeriodTimer;
 class RegisterList;
+class FinderDialog;
+struct MeterFind;
+class RowFit;
 class ReplyAssembly;
 class SerialChannel;
 class SettingsStore;
+class TrendControls;
+class StatusNotes;
 
 // The program's one window. Controls keep their fixed names,
 // as members and as object names, and are created in a fixed order. The handlers
@@ -33,10 +45,21 @@ class MainWindow final : public QWidget {
     Q_OBJECT
 public:
     static constexpr int OuterWidth = 785;
-    static constexpr int OuterHeight = 779;
+    // The first version's 779 plus the tool strip below the list view.
+    static constexpr int ToolStripTop = 753;
+    static constexpr int ToolStripHeight = 32;
+    static constexpr int OuterHeight = 779 + ToolStripHeight;
     // How long a request may go without a byte in answer before a read is sent
     // although the lamp is red; the port's own timeout.
     static constexpr int ResponseTimeoutMs = 1000;
+    // After a reply failed its check: this much silence says no answer was
+    // hiding behind it, and the next read may go out.
+    static constexpr int QuietAfterFaultMs = 50;
+    // A table is out of date when older than this, or two periods if longer.
+    static constexpr int StaleAfterMs = 3000;
+    // The connect button's two captions, untranslated.
+    static const char* const ConnectCaption;
+    static const char* const DisconnectCaption;
 
     explicit MainWindow(AppState& state, QWidget* parent = nullptr);
     ~MainWindow() override;
@@ -68,11 +91,25 @@ public:
     void onEditEnd(int row, bool cancelled);
     void onFocusedRowChanged();
     void onListGotFocus();
+    void onEditLeft();
     void commitEdit();
+    // Writes one register as a committed edit does: clamped to its write
+    // limit and to 0, sent without testing the lamp; register 0 also moves the
+    // device ID. editRow and editValue hold the row and the clamped value.
+    void writeRegister(std::int32_t row, std::int32_t value);
 
     // The two text commands.
     void onSendPassword();
     void onModeSwitch();
+
+    // The meter finder: opens its dialog; a find the user chose sets the three
+    // lists (and the port mapping), connects and reads.
+    void openFinder();
+    void useFoundMeter(const MeterFind& find);
+    FinderDialog* finder() const; // null until first opened
+    // Sets every text of the window in the current language and makes room
+    // for any that would not fit.
+    void retranslate();
 
     // The controls, in the order they are created.
     QPushButton* 读取数据 = nullptr;
@@ -86,7 +123,7 @@ public:
     QPlainTextEdit* 数据备注说明 = nullptr;
     QLineEdit* 临时转换框 = nullptr;
     QLineEdit* 隔几秒 = nullptr;
-    QCheckBox* 自动读取选择框 = nullptr;
+    SentenceCheckBox* 自动读取选择框 = nullptr;
     QComboBox* 波特率 = nullptr;
     RegisterList* 超级列表框1 = nullptr;
     QComboBox* 设备ID = nullptr;
@@ -98,24 +135,80 @@ public:
     QComboBox* 串口号 = nullptr;
     QPushButton* 联机按钮 = nullptr;
 
+    // The tool strip below the list view, for everything beyond the first version.
+    QWidget* toolStrip = nullptr;
+    QHBoxLayout* toolStripLayout = nullptr;
+    // The measurement log's box and file label, first in the strip.
+    LogControls* logControls = nullptr;
+    // The trend's button; it keeps the readings for the trend window.
+    TrendControls* trendControls = nullptr;
+    QPushButton* findMeterButton = nullptr;
+    // The traffic monitor's button and the link counters in the strip.
+    LinkMonitor* linkMonitor = nullptr;
+    // In the tool strip: a table out of date, an edit that was not written.
+    QLabel* statusNote = nullptr;
+
+    StatusNotes& notes() const { return *notes_; }
+    // "English" in the Chinese window, "中文" in the English one.
+    QPushButton* languageButton = nullptr;
+
+signals:
+    // After each rendered table: the checked 89-byte frame it came from and the
+    // line time (serial/linetime.h) its last byte was read.
+    void tableRendered(const QByteArray& frame, qint64 lineTimeUs);
+    // After each reply that was not rendered; fault is a ReplyFault, detail
+    // its detail (the exception code of a refusal, the bytes of a short reply).
+    void replyDiscarded(int fault, int detail);
+    // After a request or command went out, with the line time it was written.
+    void requestSent(const QByteArray& bytes, qint64 lineTimeUs);
+    // A request went without any byte in answer for ResponseTimeoutMs.
+    void answerOverdue();
+    // The meter stopped answering, the line was lost or the operator
+    // disconnected: readings before and after do not join.
+    void readingsInterrupted();
+
 protected:
     void showEvent(QShowEvent* event) override;
     void moveEvent(QMoveEvent* event) override;
+    void changeEvent(QEvent* event) override;
 
 private:
     void createControls();
+    void createToolStrip();
     void onCreated();
     void fitOuterSize();
     void centreOnScreen();
     void updatePortToolTips();
+    void createFinderButton();
+    void fitTexts();
+    void orderTabs();
+    void onLanguageClicked();
+    void setConnectCaption(const char* caption);
+    void updateAutoReadName();
 
-    void readRegisters(bool mayRetryLostReply);
+    // Who asks for a read: the button, the follow-up's first read and the
+    // password command ask; the auto-refresh timer ticks; the follow-up's
+    // second read only resets the reply state and never sends.
+    enum class ReadCall { Asked, Tick, ResetOnly };
+    void readRegisters(ReadCall call);
     // Every request and command goes through here, so a missing answer is noticed.
-    void sendToMeter(const std::vector<std::uint8_t>& bytes);
+    bool sendToMeter(const std::vector<std::uint8_t>& bytes);
     void onByteReceived(int value);
     void onDeviceLost();
     void onAnswerOverdue();
-    void showFault(const QString& fault);
+    void onLineQuiet();
+    void onRendered(qint64 lineTimeUs);
+    void onDiscarded(int fault, int detail);
+    // The answer to the last read is complete, discarded or overdue: a read
+    // that waited for it goes out now.
+    void endReply();
+    void forgetReply();
+    void checkStale();
+    int staleAfterMs() const;
+    void rememberSetting(const char* path, const std::string& text);
+    void updateSecondsHint();
+    // The fault is made again in the current language whenever that changes.
+    void showFault(std::function<QString()> fault);
 
     std::string deviceIdText() const;
 
@@ -125,11 +218,35 @@ private:
     std::unique_ptr<ReplyAssembly> assembly_;
 
     bool outerSizeFitted_ = false;
+    // The connect button's caption, untranslated: it tells connect from disconnect.
+    const char* connectCaption_ = nullptr;
+    std::unique_ptr<RowFit> topRow_;
+
+    std::unique_ptr<StatusNotes> notes_;
+    std::string textBeforeEdit_;
 
     // The last request sent while the port was open, and whether any byte has
-    // arrived since.
+    // arrived since; answerWatch_ also runs out when an answer under way
+    // stops short, counting from its last byte.
     bool awaitingAnswer_ = false;
+    bool answerOverdue_ = false;
     QElapsedTimer sinceRequest_;
+    QElapsedTimer sinceByte_;
     QTimer answerWatch_;
-    std::uint64_t badRepliesSeen_ = 0;
+    QPointer<FinderDialog> finder_;
+
+    // A read request is out and its answer neither shown, discarded nor
+    // overdue: nothing more goes out meanwhile, a read asked for waits.
+    bool replyUnderWay_ = false;
+    bool replyEnded_ = false;
+    enum class Deferred { None, Tick, Asked };
+    Deferred deferred_ = Deferred::None;
+    // A failed reply may be stray bytes in front of the real answer: it is
+    // reported once the line has been quiet after it.
+    QTimer quietWatch_;
+
+    // The age of the table on screen, once a read has asked for a newer one.
+    QElapsedTimer sinceTable_;
+    bool readSinceTable_ = false;
+    QTimer staleWatch_;
 };

@@ -1,5 +1,9 @@
 #include "console/registerlist.h"
 
+#include "console/remarktranslations.h"
+
+#include <QApplication>
+#include <QEvent>
 #include <QFocusEvent>
 #include <QHeaderView>
 #include <QLineEdit>
@@ -11,6 +15,12 @@
 namespace {
 
 const std::array<int, RegisterList::ColumnCount> ColumnWidths{75, 80, 80, 80, 450};
+const std::array<const char*, RegisterList::ColumnCount> Headers{
+    QT_TRANSLATE_NOOP("RegisterList", "10进制结果"), QT_TRANSLATE_NOOP("RegisterList", "所对应数值"),
+    QT_TRANSLATE_NOOP("RegisterList", "16进制结果"), QT_TRANSLATE_NOOP("RegisterList", "数据地址位"),
+    QT_TRANSLATE_NOOP("RegisterList", "数据备注项")};
+constexpr int RemarkColumn = 4;
+constexpr int SourceRole = Qt::UserRole;
 const std::array<Qt::Alignment, RegisterList::ColumnCount> ColumnAlignments{
     Qt::AlignLeft | Qt::AlignVCenter, Qt::AlignRight | Qt::AlignVCenter, Qt::AlignHCenter | Qt::AlignVCenter,
     Qt::AlignHCenter | Qt::AlignVCenter, Qt::AlignLeft | Qt::AlignVCenter};
@@ -62,8 +72,7 @@ RegisterList::RegisterList(QWidget* parent)
     : QTreeWidget(parent)
 {
     setColumnCount(ColumnCount);
-    setHeaderLabels({QStringLiteral("10进制结果"), QStringLiteral("所对应数值"), QStringLiteral("16进制结果"),
-                     QStringLiteral("数据地址位"), QStringLiteral("数据备注项")});
+    retranslate();
     for (int c = 0; c < ColumnCount; ++c) {
         headerItem()->setTextAlignment(c, ColumnAlignments[c]);
         setColumnWidth(c, ColumnWidths[c]);
@@ -121,8 +130,53 @@ QTreeWidgetItem* RegisterList::item(int row) const
 void RegisterList::setItemText(QTreeWidgetItem* item, int column, const std::string& text)
 {
     const QString value = fromUtf8(text);
+    if (column == RemarkColumn) {
+        if (item->data(column, SourceRole).toString() != value) {
+            item->setData(column, SourceRole, value);
+            showRemark(item);
+        }
+        return;
+    }
     if (item->text(column) != value)
         item->setText(column, value);
+}
+
+void RegisterList::showRemark(QTreeWidgetItem* item)
+{
+    const QString shown = RemarkTranslations::display(item->data(RemarkColumn, SourceRole).toString());
+    if (item->text(RemarkColumn) != shown)
+        item->setText(RemarkColumn, shown);
+}
+
+void RegisterList::retranslate()
+{
+    for (int c = 0; c < ColumnCount; ++c)
+        headerItem()->setText(c, tr(Headers[std::size_t(c)]));
+    for (int i = 0; i < topLevelItemCount(); ++i)
+        showRemark(topLevelItem(i));
+}
+
+void RegisterList::changeEvent(QEvent* event)
+{
+    if (event->type() == QEvent::LanguageChange)
+        retranslate();
+    QTreeWidget::changeEvent(event);
+}
+
+int RegisterList::cellWidthFor(const QString& text) const
+{
+    // The item view's text margin on either side, as the style lays out a cell.
+    const int margin = style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, this) + 1;
+    return fontMetrics().horizontalAdvance(text) + 2 * margin + 1;
+}
+
+void RegisterList::fitColumnTo(int column, const QStringList& texts)
+{
+    int width = columnWidth(column);
+    for (const QString& text : texts)
+        width = std::max(width, cellWidthFor(text));
+    if (width != columnWidth(column))
+        setColumnWidth(column, width);
 }
 
 bool RegisterList::flush()
@@ -215,6 +269,8 @@ std::string RegisterList::getCellText(int row, int column) const
         return {};
     if (row == reusedRow_ && pendingEmpty_[std::size_t(column)])
         return {};
+    if (column == RemarkColumn)
+        return source->data(column, SourceRole).toString().toStdString();
     return source->text(column).toStdString();
 }
 
@@ -229,10 +285,16 @@ void RegisterList::closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditHi
     // The delegate has committed a confirmed text to the row before this call.
     const int row = editorRow_;
     editorRow_ = -1;
+    const bool cancelled = hint == QAbstractItemDelegate::RevertModelCache;
     if (row >= 0)
-        emit editEnds(row, hint == QAbstractItemDelegate::RevertModelCache);
+        emit editEnds(row, cancelled);
+    // The new focus is already set when the editor loses it.
+    const QWidget* focus = QApplication::focusWidget();
+    const bool focusLeft = row >= 0 && !cancelled && focus != this && !isAncestorOf(focus);
     // Hands the focus back to the list when the editor had it: gotFocus follows.
     QTreeWidget::closeEditor(editor, hint);
+    if (focusLeft)
+        emit editLeft(row);
 }
 
 void RegisterList::focusInEvent(QFocusEvent* event)

@@ -13,7 +13,9 @@
 // notifications the editing flow is built on, in this order for one edit:
 // editBegins, editEnds (the confirmed text is already in the row), gotFocus
 // when the focus comes back to the list. focusedRowChanged comes with every
-// change of the current row made by the operator.
+// change of the current row made by the operator. editLeft follows editEnds
+// instead of gotFocus when the editor closed because the focus went to a
+// control outside the list (or to another window).
 class RegisterList final : public QTreeWidget, public RegisterTable {
     Q_OBJECT
 public:
@@ -30,15 +32,22 @@ public:
     // The row of the editor open now, -1 when none is.
     int editorRow() const { return editorRow_; }
 
+    // Widens a column, never narrows it, until each of these texts fits in it.
+    void fitColumnTo(int column, const QStringList& texts);
+    // The width a cell needs for its text, margins included.
+    int cellWidthFor(const QString& text) const;
+
 signals:
     void editBegins(int row);
     void editEnds(int row, bool cancelled);
     void focusedRowChanged();
     void gotFocus();
+    void editLeft(int row);
 
 protected:
     void closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditHint hint) override;
     void focusInEvent(QFocusEvent* event) override;
+    void changeEvent(QEvent* event) override;
 
 private:
     friend class RegisterListDelegate;
@@ -58,6 +67,10 @@ private:
     int viewRow(int row) const;
     QTreeWidgetItem* item(int row) const;
     void setItemText(QTreeWidgetItem* item, int column, const std::string& text);
+    // The remark column shows its Chinese source text translated; the table
+    // itself (getCellText) keeps the source text.
+    void showRemark(QTreeWidgetItem* item);
+    void retranslate();
 
     int editorRow_ = -1;
     // Row deleted but still shown, -1 when none is.

@@ -1,7 +1,12 @@
 #include "console/settingsstore.h"
 
+#include <QDateTime>
+#include <QFile>
+#include <QFileInfo>
 #include <QSettings>
 #include <QString>
+#include <QStringDecoder>
+#include <QTemporaryFile>
 #include <QVariant>
 
 namespace {
@@ -52,7 +57,90 @@ SettingPath splitPath(std::string_view path)
     return result;
 }
 
+// A line the settings reader takes as it is: UTF-8 text without control
+// characters, a whole section header, or a key with balanced quotes.
+bool readableLine(const QByteArray& line)
+{
+    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    const QString text = utf8(line);
+    if (utf8.hasError())
+        return false;
+    for (const QChar c : text) {
+        if ((c.unicode() < 0x20 && c != QLatin1Char('\t')) || c.unicode() == 0x7F)
+            return false;
+    }
+    const QString trimmed = text.trimmed();
+    if (trimmed.isEmpty() || trimmed.startsWith(QLatin1Char(';')) || trimmed.startsWith(QLatin1Char('#')))
+        return true;
+    if (trimmed.startsWith(QLatin1Char('[')))
+        return trimmed.endsWith(QLatin1Char(']')) && trimmed.count(QLatin1Char('[')) == 1 && trimmed.count(QLatin1Char(']')) == 1;
+    if (!trimmed.contains(QLatin1Char('=')))
+        return false;
+    bool quoted = false;
+    for (qsizetype i = 0; i < trimmed.size(); ++i) {
+        if (trimmed[i] == QLatin1Char('\\'))
+            ++i;
+        else if (trimmed[i] == QLatin1Char('"'))
+            quoted = !quoted;
+    }
+    return !quoted;
+}
+
+QString unusedName(const QString& base)
+{
+    QString name = base;
+    for (int n = 2; QFileInfo::exists(name); ++n)
+        name = QStringLiteral("%1-%2").arg(base).arg(n);
+    return name;
+}
+
 } // namespace
+
+QString SettingsStore::folderOf(const QSettings& settings)
+{
+    return QFileInfo(settings.fileName()).absolutePath();
+}
+
+QString SettingsStore::repairUnreadable(QSettings& settings)
+{
+    const QString path = settings.fileName();
+    QFile file(path);
+    if (!QFileInfo(path).isFile() || !file.open(QIODevice::ReadOnly))
+        return {};
+    const QByteArray raw = file.readAll();
+    file.close();
+
+    QByteArray readable;
+    bool dropped = false;
+    for (QByteArray line : raw.split('\n')) {
+        if (line.endsWith('\r'))
+            line.chop(1);
+        if (readableLine(line))
+            readable += line + '\n';
+        else
+            dropped = true;
+    }
+    QTemporaryFile clean;
+    if (!clean.open() || clean.write(readable) != readable.size() || !clean.flush())
+        return {};
+    const QSettings sound(clean.fileName(), QSettings::IniFormat);
+    const QStringList keys = sound.allKeys();
+    bool lost = false;
+    for (const QString& key : keys)
+        lost = lost || !settings.contains(key) || settings.value(key) != sound.value(key);
+    // A line nobody could read would be gone at the next write: it is kept too.
+    if (!lost && !dropped && settings.status() == QSettings::NoError)
+        return {};
+
+    const QString copy = unusedName(path + QStringLiteral(".damaged"));
+    if (!QFile::copy(path, copy))
+        return tr("设置文件 %1 有无法读取的内容，且无法另存；部分设置未能读出").arg(path);
+    settings.clear();
+    for (const QString& key : keys)
+        settings.setValue(key, sound.value(key));
+    settings.sync();
+    return tr("设置文件有无法读取的内容，原文件已另存为 %1，可读的设置已保留").arg(copy);
+}
 
 SettingsStore::SettingsStore(QSettings& settings)
     : settings_(settings)

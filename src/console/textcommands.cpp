@@ -41,7 +41,7 @@ void MainWindow::onSendPassword()
         const QByteArray command = QByteArray(PasswordPrefix) + password;
         sendToMeter(std::vector<std::uint8_t>(command.cbegin(), command.cend()));
     } else {
-        showFault(QStringLiteral("密码含有无法发送的字符"));
+        showFault([] { return tr("密码含有无法发送的字符"); });
     }
     readRegisters();
 }

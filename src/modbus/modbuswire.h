@@ -15,6 +15,8 @@ inline constexpr int RequestLength = 8;
 inline constexpr int CrcInputLength = 6;
 inline constexpr int ReplyByteCount = 2 * RegisterCount;   // 84, offset 2 of the reply
 inline constexpr int ReplyLength = 3 + ReplyByteCount + 2; // 89
+// Address, function | ExceptionFlag, exception code, CRC.
+inline constexpr int ExceptionReplyLength = 5;
 
 // Requests are built by copying these and overwriting the variable bytes.
 inline constexpr std::array<std::uint8_t, RequestLength> ReadRequestTemplate{0x01, 0x03, 0x00, 0x00, 0x00, 0x2A, 0xC4, 0x15};

@@ -18,10 +18,42 @@ ReplyAssembly::ReplyAssembly(AppState& state, StatusLamp& lamp, RegisterTable& t
 
 void ReplyAssembly::restart()
 {
+    settle();
+    clearReply();
+}
+
+void ReplyAssembly::clearReply()
+{
     replyText.clear();
     recentNext_ = 0;
     recentFill_ = 0;
     resyncing_ = false;
+}
+
+void ReplyAssembly::settle()
+{
+    if (held_ == ReplyFault::None)
+        return;
+    const ReplyFault fault = held_;
+    held_ = ReplyFault::None;
+    discard(fault, heldDetail_);
+}
+
+void ReplyAssembly::abandon()
+{
+    const bool wasHeld = faultHeld();
+    settle();
+    if (!wasHeld && state_.replyCount > 0)
+        discard(ReplyFault::Incomplete, state_.replyCount);
+    state_.replyCount = 0;
+    clearReply();
+}
+
+void ReplyAssembly::discard(ReplyFault fault, int detail)
+{
+    ++badReplies;
+    if (onDiscarded)
+        onDiscarded(fault, detail);
 }
 
 void ReplyAssembly::onReplyByte(int value)
@@ -45,7 +77,16 @@ void ReplyAssembly::onReplyByte(int value)
             replyText += byteText;
             replyText += ',';
             Wire frame;
-            if (resyncing_ && lastBytesAreAnswer(frame)) {
+            int code = 0;
+            // A refusal is short: counting to 89 would wait for bytes that never come.
+            if ((state_.replyCount == ModbusWire::ExceptionReplyLength || resyncing_) && lastBytesAreException(code)) {
+                held_ = ReplyFault::None;
+                clearReply();
+                state_.replyCount = 0;
+                discard(ReplyFault::Exception, code);
+            } else if (resyncing_ && lastBytesAreAnswer(frame)) {
+                // What failed before was stray bytes in front of this answer, not a reply.
+                held_ = ReplyFault::None;
                 renderFrame(frame);
                 replyText.clear();
                 state_.replyCount = 0;
@@ -56,47 +97,55 @@ void ReplyAssembly::onReplyByte(int value)
 
     if (state_.replyReady == 1) {
         replyItems = splitText(replyText, ",");
-        if (replyItems.size() >= std::size_t(ReplyLength) && isAnswerToOurRead()) {
+        Wire wire{};
+        const Verdict verdict = checkReplyItems(wire);
+        state_.replyReady = 0;
+        replyText.clear();
+        // A reply held from before ended where this one began: it was a reply of its own.
+        settle();
+        if (verdict.fault == ReplyFault::None) {
             renderRegisters(replyItems, state_, table_);
             ++renderedReplies;
             resyncing_ = false;
+            if (onRendered)
+                onRendered(wire);
         } else {
-            ++badReplies;
+            held_ = verdict.fault;
+            heldDetail_ = verdict.detail;
             resyncing_ = true;
         }
-        state_.replyReady = 0;
-        replyText.clear();
     }
 }
 
 // Counting to 89 says nothing about what arrived: a corrupted byte, another
 // device on the line or one stray byte in front would otherwise be shown as
 // the meter's values. Rendering reads the first 89 items, so those are checked.
-bool ReplyAssembly::isAnswerToOurRead() const
+ReplyAssembly::Verdict ReplyAssembly::checkReplyItems(Wire& wire) const
 {
     if (replyItems.size() < std::size_t(ReplyLength))
-        return false;
+        return {ReplyFault::Garbled};
 
-    Wire wire{};
     for (int k = 0; k < ReplyLength; ++k) {
         const std::string& text = replyItems[std::size_t(k)];
         const std::int32_t byte = textToInt(text);
         if (byte < 0 || byte > 255 || !textEquals(text, intToText(byte)))
-            return false;
+            return {ReplyFault::Garbled};
         wire[std::size_t(k)] = static_cast<std::uint8_t>(byte);
     }
-    return isAnswerToOurRead(wire);
+    return checkAnswer(wire);
 }
 
-bool ReplyAssembly::isAnswerToOurRead(const Wire& wire) const
+ReplyAssembly::Verdict ReplyAssembly::checkAnswer(const Wire& wire) const
 {
     using namespace ModbusWire;
-    if (wire[1] != FunctionReadHolding || wire[2] != ReplyByteCount)
-        return false;
-    if (!state_.RequestFrame.empty() && wire[0] != state_.RequestFrame[0])
-        return false;
     const std::int32_t crc = crc16Modbus(wire.data(), ReplyLength - 2);
-    return wire[ReplyLength - 2] == (crc & 0xFF) && wire[ReplyLength - 1] == ((crc >> 8) & 0xFF);
+    if (wire[ReplyLength - 2] != (crc & 0xFF) || wire[ReplyLength - 1] != ((crc >> 8) & 0xFF))
+        return {ReplyFault::Crc};
+    if (wire[1] != FunctionReadHolding || wire[2] != ReplyByteCount)
+        return {ReplyFault::WrongHeader, wire[1]};
+    if (!state_.RequestFrame.empty() && wire[0] != state_.RequestFrame[0])
+        return {ReplyFault::OtherDevice, wire[0]};
+    return {};
 }
 
 // A pause or a stray byte puts the count out of step with the meter's frames,
@@ -119,7 +168,31 @@ bool ReplyAssembly::lastBytesAreAnswer(Wire& frame) const
 
     for (int k = 0; k < ReplyLength; ++k)
         frame[std::size_t(k)] = at(k);
-    return isAnswerToOurRead(frame);
+    return checkAnswer(frame).fault == ReplyFault::None;
+}
+
+std::uint8_t ReplyAssembly::recentByte(int back) const
+{
+    const int k = recentNext_ - back;
+    return recent_[std::size_t(k < 0 ? k + ReplyLength : k)];
+}
+
+// The meter's refusal of our read: our address, 0x83, the code, a good CRC.
+bool ReplyAssembly::lastBytesAreException(int& code) const
+{
+    using namespace ModbusWire;
+    if (recentFill_ < ExceptionReplyLength)
+        return false;
+    const std::uint8_t frame[3] = {recentByte(5), recentByte(4), recentByte(3)};
+    if (frame[1] != (FunctionReadHolding | ExceptionFlag))
+        return false;
+    if (!state_.RequestFrame.empty() && frame[0] != state_.RequestFrame[0])
+        return false;
+    const std::int32_t crc = crc16Modbus(frame, 3);
+    if (recentByte(2) != (crc & 0xFF) || recentByte(1) != ((crc >> 8) & 0xFF))
+        return false;
+    code = frame[2];
+    return true;
 }
 
 void ReplyAssembly::renderFrame(const Wire& frame)
@@ -130,4 +203,6 @@ void ReplyAssembly::renderFrame(const Wire& frame)
         replyItems.push_back(intToText(b));
     renderRegisters(replyItems, state_, table_);
     ++renderedReplies;
+    if (onRendered)
+        onRendered(frame);
 }

@@ -13,25 +13,43 @@ std::uint8_t low8(std::int32_t value)
 }
 
 // The CRC closes the frame low byte first, as Modbus RTU puts it on the wire.
+void closeFrame(std::vector<std::uint8_t>& frame, const std::vector<std::uint8_t>& crcInput)
+{
+    const std::int32_t crc = crc16Modbus(crcInput);
+    frame[6] = low8(crc % 256);
+    frame[7] = low8(crc / 256);
+}
+
 void closeFrame(AppState& state)
 {
-    const std::int32_t crc = crc16Modbus(state.CrcInput);
-    state.RequestFrame[6] = low8(crc % 256);
-    state.RequestFrame[7] = low8(crc / 256);
+    closeFrame(state.RequestFrame, state.CrcInput);
+}
+
+void fillReadRequest(std::vector<std::uint8_t>& frame, std::vector<std::uint8_t>& crcInput, std::int32_t deviceId)
+{
+    using namespace ModbusWire;
+    frame.assign(ReadRequestTemplate.begin(), ReadRequestTemplate.end());
+    frame[0] = low8(deviceId);
+
+    crcInput.assign(ReadCrcTemplate.begin(), ReadCrcTemplate.end());
+    crcInput[0] = low8(deviceId);
+
+    closeFrame(frame, crcInput);
 }
 
 } // namespace
 
 void buildReadRequest(AppState& state, std::int32_t deviceId)
 {
-    using namespace ModbusWire;
-    state.RequestFrame.assign(ReadRequestTemplate.begin(), ReadRequestTemplate.end());
-    state.RequestFrame[0] = low8(deviceId);
+    fillReadRequest(state.RequestFrame, state.CrcInput, deviceId);
+}
 
-    state.CrcInput.assign(ReadCrcTemplate.begin(), ReadCrcTemplate.end());
-    state.CrcInput[0] = low8(deviceId);
-
-    closeFrame(state);
+std::vector<std::uint8_t> readRequestFor(std::int32_t deviceId)
+{
+    std::vector<std::uint8_t> frame;
+    std::vector<std::uint8_t> crcInput;
+    fillReadRequest(frame, crcInput, deviceId);
+    return frame;
 }
 
 void buildWriteRequest(AppState& state, std::int32_t deviceId, std::int32_t editRow, std::int32_t editValue)

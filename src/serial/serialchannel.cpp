@@ -1,6 +1,7 @@
 #include "serial/serialchannel.h"
 
 #include "serial/channeltesthook.h"
+#include "serial/linetime.h"
 #include "serial/portname.h"
 
 #include <QDeadlineTimer>
@@ -11,19 +12,29 @@
 #include <QPointer>
 #include <QSerialPort>
 #include <QThread>
+#include <QTimer>
 
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
 #include <functional>
+#include <type_traits>
+#include <utility>
+#include <vector>
 
 #ifdef Q_OS_UNIX
 #include <cerrno>
 #include <poll.h>
 #include <sys/ioctl.h>
+#include <termios.h>
 #include <unistd.h>
 #endif
 
 Q_LOGGING_CATEGORY(lcSerial, "meter.serial", QtInfoMsg)
 
 namespace {
+
+constexpr int TransientRetryMs = 1;
 
 QMutex hookMutex;
 std::function<void(long long)> beforeWritePurgeHook;
@@ -69,13 +80,48 @@ bool deviceHungUp(QSerialPort& port)
 #endif
 }
 
+// Whether a port error means the device is gone: its node removed, the line
+// hung up, or the descriptor failing with an error only a vanished device
+// gives. Anything else (EAGAIN above all, which QSerialPort reports as a
+// resource error too) is a hiccup of the port.
+bool deviceVanished(QSerialPort& port, const QString& path)
+{
+#ifdef Q_OS_UNIX
+    if (!QFileInfo::exists(path) || deviceHungUp(port))
+        return true;
+    termios settings{};
+    if (::tcgetattr(static_cast<int>(port.handle()), &settings) != 0)
+        return errno == EIO || errno == ENXIO || errno == ENODEV || errno == EBADF;
+    return false;
+#else
+    Q_UNUSED(port);
+    Q_UNUSED(path);
+    return true;
+#endif
+}
+
 // The lock file is named after the device path, so resolve links first: a
 // mapping to a symlink and one to its target must lock the same device.
+// Windows names ports (COMn), not files, and takes no lock file: the name stays as it is.
 QString canonicalDevice(const QString& device)
 {
+#ifdef Q_OS_UNIX
     const QFileInfo info(device);
     const QString canonical = info.canonicalFilePath();
     return canonical.isEmpty() ? device : canonical;
+#else
+    return device;
+#endif
+}
+
+// The native handle as a number: a descriptor on Unix, a HANDLE (a pointer) on Windows.
+template <typename Handle>
+long long handleNumber(Handle handle)
+{
+    if constexpr (std::is_pointer_v<Handle>)
+        return static_cast<long long>(reinterpret_cast<std::intptr_t>(handle));
+    else
+        return static_cast<long long>(handle);
 }
 
 } // namespace
@@ -88,10 +134,19 @@ void SerialChannelTestHook::setBeforeWritePurge(std::function<void(long long)> h
 
 // Received bytes on their way from the reader thread to the user-interface
 // thread. At most one wake-up is outstanding: the reader posts one when it
-// appends to an empty hand-off, the user-interface thread takes everything.
+// hands over, the user-interface thread takes everything.
+// Each read's bytes carry the time they were read, and the earliest time they
+// can have come in (the read before, or the write before, whose purge dropped
+// whatever was waiting), as marks at the read's offset.
 struct ReceiveQueue {
     mutable QMutex mutex;
     QByteArray bytes;
+    struct Mark {
+        qsizetype offset;
+        qint64 readAt;
+        qint64 earliest;
+    };
+    std::vector<Mark> marks;
     bool wakePosted = false;
 };
 
@@ -104,17 +159,23 @@ public:
     };
 
     SerialReader(ReceiveQueue& queue, std::function<void()> wake, std::function<void()> lost)
-        : queue_(queue), wake_(std::move(wake)), lost_(std::move(lost))
+        : queue_(queue), wake_(std::move(wake)), lost_(std::move(lost)), quiet_(this)
     {
+        quiet_.setSingleShot(true);
+        quiet_.setTimerType(Qt::PreciseTimer);
+        connect(&quiet_, &QTimer::timeout, this, &SerialReader::handOver);
     }
 
     // Everything below runs on the reader thread.
     OpenResult open(const QString& device, int baud);
-    bool write(const QByteArray& bytes);
+    // The line time the bytes were handed to the driver, or -1 when the write failed.
+    qint64 write(const QByteArray& bytes);
+    bool changeBaud(int baud);
     void close();
 
 private:
     void onReadyRead();
+    void handOver();
     void onError(QSerialPort::SerialPortError error);
     OpenResult fail(SerialChannel::OpenFailure failure, const QString& error);
 
@@ -122,8 +183,39 @@ private:
     std::function<void()> wake_;
     std::function<void()> lost_;
     QSerialPort* port_ = nullptr;
+    QString path_;
     bool gone_ = false;
+    // A meter at 9600 baud delivers its reply a byte at a time. Waking the
+    // user-interface thread for each one cost more than everything else the
+    // program does at idle, so bytes are handed over once the line has been
+    // quiet for 3.5 character times, or at once when a whole read reply is in.
+    QTimer quiet_;
+    // Waking this thread for every byte cost as much again, nearly all of it
+    // in the kernel; so after a part of a burst it lets three character times
+    // of bytes gather. The times of bytes on the line stay exact to that.
+    unsigned long gatherUs_ = 0;
+    qint64 lastReadAt_ = -1;
+    qint64 lastWriteAt_ = -1;
 };
+
+namespace {
+
+constexpr qsizetype HandOverBytes = 89; // the longest frame the meter sends: a read reply
+
+int quietGapMs(int baud)
+{
+    if (baud <= 0)
+        return 1;
+    const double ms = 35.0 * 1000.0 / baud;
+    return std::max(1, static_cast<int>(std::ceil(ms)));
+}
+
+unsigned long gatherUs(int baud)
+{
+    return baud <= 0 ? 0 : static_cast<unsigned long>(30.0 * 1e6 / baud);
+}
+
+} // namespace
 
 SerialReader::OpenResult SerialReader::fail(SerialChannel::OpenFailure failure, const QString& error)
 {
@@ -146,6 +238,7 @@ SerialReader::OpenResult SerialReader::open(const QString& device, int baud)
 #endif
 
     port_ = new QSerialPort(this);
+    path_ = path;
     port_->setPortName(path);
     if (!port_->open(QIODevice::ReadWrite)) {
         const QSerialPort::SerialPortError error = port_->error();
@@ -174,6 +267,8 @@ SerialReader::OpenResult SerialReader::open(const QString& device, int baud)
         port_->clearError();
     }
     port_->clear(QSerialPort::AllDirections);
+    quiet_.setInterval(quietGapMs(baud));
+    gatherUs_ = gatherUs(baud);
 
     connect(port_, &QSerialPort::readyRead, this, &SerialReader::onReadyRead);
     connect(port_, &QSerialPort::errorOccurred, this, &SerialReader::onError);
@@ -181,18 +276,20 @@ SerialReader::OpenResult SerialReader::open(const QString& device, int baud)
     return {};
 }
 
-bool SerialReader::write(const QByteArray& bytes)
+qint64 SerialReader::write(const QByteArray& bytes)
 {
     if (!port_ || !port_->isOpen())
-        return false;
-    runBeforeWritePurgeHook(static_cast<long long>(port_->handle()));
+        return -1;
+    runBeforeWritePurgeHook(handleNumber(port_->handle()));
     // Input still waiting in the driver is an answer nobody waits for any more;
     // what was already handed over stays in the queue. Output is left alone: the
     // previous send's bytes may still be leaving the driver (the password is
     // followed at once by a read request), and purging them would lose them.
     port_->clear(QSerialPort::Input);
+    const qint64 sentAt = lineTimeNowUs();
+    lastWriteAt_ = sentAt;
     if (port_->write(bytes) != bytes.size())
-        return false;
+        return -1;
     // The line's own worst case: 1000 ms a byte plus 1000 ms.
     QDeadlineTimer deadline(1000LL * bytes.size() + 1000);
     while (port_ && port_->isOpen() && port_->bytesToWrite() > 0) {
@@ -205,11 +302,21 @@ bool SerialReader::write(const QByteArray& bytes)
     if (!written && port_ && port_->isOpen())
         port_->clear(QSerialPort::Output);
     qCDebug(lcSerial) << "wrote" << bytes.size() << "bytes:" << written;
-    return written;
+    return written ? sentAt : -1;
+}
+
+bool SerialReader::changeBaud(int baud)
+{
+    if (!port_ || !port_->isOpen() || !port_->setBaudRate(baud))
+        return false;
+    // Bytes read at the old speed are noise at the new one.
+    port_->clear(QSerialPort::Input);
+    return true;
 }
 
 void SerialReader::close()
 {
+    quiet_.stop();
     if (!port_)
         return;
     port_->disconnect(this);
@@ -225,11 +332,33 @@ void SerialReader::onReadyRead()
     const QByteArray data = port_->readAll();
     if (data.isEmpty())
         return;
+    const qint64 readAt = lineTimeNowUs();
+    qsizetype pending = 0;
+    {
+        QMutexLocker lock(&queue_.mutex);
+        queue_.marks.push_back({queue_.bytes.size(), readAt, std::max(lastReadAt_, lastWriteAt_)});
+        queue_.bytes.append(data);
+        pending = queue_.bytes.size();
+    }
+    lastReadAt_ = readAt;
+    if (pending >= HandOverBytes) {
+        handOver();
+    } else {
+        quiet_.start();
+        // Close to the end of a reply every byte is let through at once, so
+        // that its last one is handed over the moment it arrives.
+        if (gatherUs_ > 0 && pending < HandOverBytes - 3)
+            QThread::usleep(gatherUs_);
+    }
+}
+
+void SerialReader::handOver()
+{
+    quiet_.stop();
     bool postWake = false;
     {
         QMutexLocker lock(&queue_.mutex);
-        queue_.bytes.append(data);
-        if (!queue_.wakePosted) {
+        if (!queue_.bytes.isEmpty() && !queue_.wakePosted) {
             queue_.wakePosted = true;
             postWake = true;
         }
@@ -242,8 +371,22 @@ void SerialReader::onError(QSerialPort::SerialPortError error)
 {
     if (gone_ || !port_)
         return;
-    if (error != QSerialPort::ResourceError && !(error == QSerialPort::ReadError && deviceHungUp(*port_)))
+    if (error != QSerialPort::ResourceError && error != QSerialPort::ReadError)
         return;
+    if (!deviceVanished(*port_, path_)) {
+        if (error == QSerialPort::ResourceError) {
+            // The port stopped reading with the error. It reads on, a moment
+            // later, so that an error that keeps coming cannot spin this thread;
+            // the driver holds what arrives meanwhile.
+            qCDebug(lcSerial) << "transient port error, reading on:" << port_->errorString();
+            port_->clearError();
+            QTimer::singleShot(TransientRetryMs, this, [this] {
+                if (port_ && !gone_)
+                    onReadyRead();
+            });
+        }
+        return;
+    }
     qCDebug(lcSerial) << "device lost:" << port_->errorString();
     // Close at once so the dead descriptor stops waking this thread; the
     // channel finishes the job on its own thread.
@@ -261,6 +404,8 @@ struct SerialChannel::Impl {
     // (a posted wake-up, a loss report) acts on a later one.
     std::uint64_t session = 0;
     bool delivering = false;
+    qint64 currentByteTime = -1;
+    qint64 charTimeUs = 0; // of the line as opened
 };
 
 SerialChannel::SerialChannel(const QSettings& settings, QObject* parent)
@@ -285,7 +430,19 @@ void SerialChannel::setBaudRate(int baud)
 
 QString SerialChannel::deviceName() const
 {
-    return portDeviceName(portNumber_, settings_);
+    return device_.isEmpty() ? portDeviceName(portNumber_, settings_) : device_;
+}
+
+int SerialChannel::changeBaudRate(int baud)
+{
+    setBaudRate(baud);
+    if (!d_->thread)
+        return 0;
+    SerialReader* reader = d_->reader;
+    bool changed = false;
+    const int rate = baudRate_;
+    QMetaObject::invokeMethod(reader, [&] { changed = reader->changeBaud(rate); }, Qt::BlockingQueuedConnection);
+    return changed ? 1 : 0;
 }
 
 bool SerialChannel::isOpen() const
@@ -334,6 +491,7 @@ int SerialChannel::openChannel()
     }
     d_->thread = thread;
     d_->reader = reader;
+    d_->charTimeUs = baud > 0 ? 10'000'000 / baud : 0;
     return 1;
 }
 
@@ -352,6 +510,7 @@ void SerialChannel::closeChannel()
     ++d_->session;
     QMutexLocker lock(&d_->queue.mutex);
     d_->queue.bytes.clear();
+    d_->queue.marks.clear();
     d_->queue.wakePosted = false;
 }
 
@@ -363,9 +522,12 @@ int SerialChannel::sendBytes(const std::vector<std::uint8_t>& bytes)
         return 1;
     const QByteArray data(reinterpret_cast<const char*>(bytes.data()), static_cast<qsizetype>(bytes.size()));
     SerialReader* reader = d_->reader;
-    bool written = false;
-    QMetaObject::invokeMethod(reader, [&] { written = reader->write(data); }, Qt::BlockingQueuedConnection);
-    return written ? 1 : 0;
+    qint64 sentAt = -1;
+    QMetaObject::invokeMethod(reader, [&] { sentAt = reader->write(data); }, Qt::BlockingQueuedConnection);
+    if (sentAt < 0)
+        return 0;
+    emit bytesSent(data, sentAt);
+    return 1;
 }
 
 int SerialChannel::sendText(const std::string& text)
@@ -386,15 +548,30 @@ void SerialChannel::deliverPending()
     const std::uint64_t session = d_->session;
     for (;;) {
         QByteArray batch;
+        std::vector<ReceiveQueue::Mark> marks;
         {
             QMutexLocker lock(&d_->queue.mutex);
             batch.swap(d_->queue.bytes);
+            marks.swap(d_->queue.marks);
             d_->queue.wakePosted = false;
         }
         if (batch.isEmpty())
             break;
-        for (const char byte : std::as_const(batch)) {
-            emit byteReceived(static_cast<int>(static_cast<unsigned char>(byte)));
+        std::size_t mark = 0;
+        ReceiveQueue::Mark read{0, -1, -1};
+        qsizetype readEnd = 0;
+        for (qsizetype i = 0; i < batch.size(); ++i) {
+            while (mark < marks.size() && marks[mark].offset <= i) {
+                read = marks[mark];
+                ++mark;
+                readEnd = mark < marks.size() ? marks[mark].offset : batch.size();
+            }
+            // The line brings at most one byte a character time, so the bytes
+            // of one read came in no later than that far apart before it; a
+            // read that gathered bytes must not look like a silence before them.
+            const qint64 spaced = read.readAt - (readEnd - 1 - i) * d_->charTimeUs;
+            d_->currentByteTime = std::max({d_->currentByteTime, read.earliest, spaced});
+            emit byteReceived(static_cast<int>(static_cast<unsigned char>(batch[i])));
             if (!alive)
                 return;
             // A handler closed or reopened the channel: the rest is discarded.
@@ -405,6 +582,11 @@ void SerialChannel::deliverPending()
         }
     }
     d_->delivering = false;
+}
+
+qint64 SerialChannel::currentByteTimeUs() const
+{
+    return d_->currentByteTime;
 }
 
 void SerialChannel::onReaderLostDevice(std::uint64_t session)

@@ -29,6 +29,13 @@ public:
     void setPortNumber(int n);  // below 1 is stored as 1
     int baudRate() const { return baudRate_; }
     void setBaudRate(int baud); // negative is stored as 0
+    // Opens this device instead of the one portNumber names (the meter finder
+    // scans detected ports that no COM number leads to); empty to undo.
+    void setDevice(const QString& device) { device_ = device; }
+
+    // Sets the open port to another speed and drops input still waiting in the
+    // driver; the baud rate setting follows. 0 when closed or refused.
+    int changeBaudRate(int baud);
 
     // 1 when the port is open and the reader thread runs, 0 otherwise.
     int openChannel();
@@ -43,13 +50,19 @@ public:
 
     OpenFailure lastOpenFailure() const { return lastOpenFailure_; }
     QString lastOpenError() const { return lastOpenError_; }
-    QString deviceName() const; // what portNumber() resolves to now
+    QString deviceName() const; // what portNumber() (or setDevice) resolves to now
 
     // Bytes received from the device but not yet delivered as byteReceived.
     int pendingByteCount() const;
 
+    // The line time (see linetime.h) at which the reader thread read the byte
+    // now being delivered by byteReceived; -1 before the first byte.
+    qint64 currentByteTimeUs() const;
+
 signals:
     void byteReceived(int value);
+    // Bytes the device reported written, with the line time they were handed to it.
+    void bytesSent(const QByteArray& bytes, qint64 lineTimeUs);
     // The device went away while open (adapter unplugged). The channel has
     // closed itself already; emitted once per loss.
     void deviceLost();
@@ -61,6 +74,7 @@ private:
     const QSettings& settings_;
     int portNumber_ = 1;
     int baudRate_ = 9600;
+    QString device_;
     OpenFailure lastOpenFailure_ = OpenFailure::None;
     QString lastOpenError_;
     struct Impl;

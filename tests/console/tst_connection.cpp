@@ -9,6 +9,8 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDir>
+#include <QFile>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSerialPort>
@@ -28,6 +30,10 @@ private slots:
     void baudRateIsNotRemembered();
     void disconnectStopsAutomaticReadingAndKeepsTheTable();
     void comListToolTipNamesTheDevice();
+    void unreadableSettingsKeepTheReadableOnes_data();
+    void unreadableSettingsKeepTheReadableOnes();
+    void soundSettingsFileIsLeftAlone();
+    void unwritableSettingsFolderIsSaidOnce();
 
 private:
     std::unique_ptr<TemporaryConfig> config_;
@@ -217,6 +223,123 @@ void TestConnection::comListToolTipNamesTheDevice()
     QVERIFY(console->串口号->itemData(19, Qt::ToolTipRole).toString().contains(QStringLiteral("/dev/ttyUSB19")));
     console->串口号->setCurrentIndex(0);
     QVERIFY(console->串口号->toolTip().contains(QStringLiteral("/dev/ttyUSB0")));
+}
+
+namespace {
+
+QByteArray readAll(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+void writeAll(const QString& path, const QByteArray& bytes)
+{
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    QCOMPARE(file.write(bytes), bytes.size());
+}
+
+QStringList damagedCopies(const QString& confFile)
+{
+    const QFileInfo conf(confFile);
+    return QDir(conf.absolutePath()).entryList({conf.fileName() + QStringLiteral(".damaged*")}, QDir::Files);
+}
+
+} // namespace
+
+void TestConnection::unreadableSettingsKeepTheReadableOnes_data()
+{
+    QTest::addColumn<QByteArray>("garbage"); // put between the two sections
+    QTest::addColumn<bool>("atStart");
+    QTest::newRow("NUL and 0xFF bytes") << QByteArray("\x00\xff\xfe\x01garbage\x00\x02", 13) << false;
+    QTest::newRow("an unterminated quote") << QByteArray("meterPassword=\"97\xc3\x28") << false;
+    QTest::newRow("a NUL in a section name") << QByteArray("[po\x00rts", 7) << false;
+    QTest::newRow("garbage before everything") << QByteArray("\xff\xfe\x00\x01", 4) << true;
+}
+
+// The window starts over a settings file with bytes that cannot be read: the
+// COM mapping and the positions still hold, the file as it was is kept aside,
+// and the lamp's tooltip says where.
+void TestConnection::unreadableSettingsKeepTheReadableOnes()
+{
+    QFETCH(QByteArray, garbage);
+    QFETCH(bool, atStart);
+    PtyPeer peer;
+    QVERIFY(peer.isValid());
+    const QString conf = config_->confFile();
+    for (const QString& old : damagedCopies(conf))
+        QFile::remove(QFileInfo(conf).absolutePath() + QLatin1Char('/') + old);
+    const QByteArray general = "[General]\nModbus_id=4\nModbus_com=2\n";
+    const QByteArray ports = "[ports]\nCOM3=" + QFile::encodeName(peer.devicePath()) + "\n";
+    const QByteArray broken = atStart ? garbage + "\n" + general + ports : general + garbage + "\n" + ports;
+    writeAll(conf, broken);
+
+    Console console;
+    QCOMPARE(console->串口号->currentText(), QStringLiteral("3"));
+    QCOMPARE(console->设备ID->currentText(), QStringLiteral("5"));
+    QVERIFY2(console->串口号->toolTip().contains(peer.devicePath()), qPrintable(console->串口号->toolTip()));
+    const QStringList copies = damagedCopies(conf);
+    QCOMPARE(copies.size(), 1);
+    QCOMPARE(readAll(QFileInfo(conf).absolutePath() + QLatin1Char('/') + copies.front()), broken);
+    QVERIFY2(console->外形框1->toolTip().contains(copies.front()), qPrintable(console->外形框1->toolTip()));
+
+    click(console->联机按钮);
+    QVERIFY(console->端口1->isOpen());
+    QCOMPARE(console->外形框1->colour(), LampGreen);
+    // The file now holds what could be read and what was written since.
+    QSettings again(conf, QSettings::IniFormat);
+    QCOMPARE(again.status(), QSettings::NoError);
+    QCOMPARE(again.value(QStringLiteral("ports/COM3")).toString(), peer.devicePath());
+    QCOMPARE(again.value(QStringLiteral("Modbus_id")).toString(), QStringLiteral("4"));
+    QCOMPARE(again.value(QStringLiteral("Modbus_com")).toString(), QStringLiteral("2"));
+}
+
+void TestConnection::soundSettingsFileIsLeftAlone()
+{
+    const QString conf = config_->confFile();
+    for (const QString& old : damagedCopies(conf))
+        QFile::remove(QFileInfo(conf).absolutePath() + QLatin1Char('/') + old);
+    TemporaryConfig::reset({{"ports/COM3", "/dev/ttyS3"}, {"Modbus_com", "2"}, {"Modbus_id", "4"}});
+    const QByteArray before = readAll(conf);
+    Console console;
+    QCOMPARE(console->串口号->currentText(), QStringLiteral("3"));
+    QCOMPARE(readAll(conf), before);
+    QVERIFY(damagedCopies(conf).isEmpty());
+    QVERIFY(!console->外形框1->toolTip().contains(QStringLiteral("设置")));
+}
+
+// The folder goes away under the running window (a file takes its place, so
+// that not even root can write there): the first write says so on the lamp,
+// once, and the window goes on.
+void TestConnection::unwritableSettingsFolderIsSaidOnce()
+{
+    PtyPeer peer;
+    QVERIFY(peer.isValid());
+    QTemporaryDir base;
+    const QString folder = base.filePath(QStringLiteral("config"));
+    QVERIFY(QDir().mkpath(folder));
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, folder);
+    {
+        auto settings = SettingsStore::openUserSettings();
+        settings->setValue(QStringLiteral("ports/COM1"), peer.devicePath());
+        settings->sync();
+    }
+    auto console = std::make_unique<Console>();
+    QVERIFY(QDir(folder).removeRecursively());
+    writeAll(folder, "not a folder");
+
+    click((*console)->联机按钮);
+    QVERIFY((*console)->端口1->isOpen());
+    const QString tip = (*console)->外形框1->toolTip();
+    click((*console)->联机按钮);
+    click((*console)->联机按钮);
+    const QString again = (*console)->外形框1->toolTip();
+    console.reset();
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, QFileInfo(config_->confFile()).absolutePath());
+
+    QVERIFY2(tip.contains(QStringLiteral("设置无法保存")) && tip.contains(folder), qPrintable(tip));
+    QCOMPARE(again.count(QStringLiteral("设置无法保存")), 1);
 }
 
 QTEST_MAIN(TestConnection)

@@ -10,6 +10,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QProcess>
 #include <QPushButton>
@@ -45,7 +46,7 @@ private slots:
     void beginningAnEditStopsAutomaticReadingAndTheFollowUpReArmsIt();
     void bytesDuringAnEditOnlyTurnTheLampGreen();
     void commitByClickingAnotherRowWritesOnce();
-    void editEndedElsewhereIsCommittedAtTheNextRowChange();
+    void editLeftForAnotherControlIsCommittedAtOnce();
     void committedEditWithThePortClosedSendsNothing();
     void writtenLimitIsShownFromTheMetersOwnValue();
 
@@ -186,29 +187,40 @@ void TestEditing::committedEdit_data()
 {
     QTest::addColumn<int>("row");
     QTest::addColumn<QString>("typed");
-    QTest::addColumn<QByteArray>("write");
+    QTest::addColumn<QByteArray>("write"); // empty: nothing may be written
     QTest::addColumn<QString>("deviceId");
     QTest::addColumn<QString>("storedId");
     QTest::addColumn<QByteArray>("laterRead");
     QTest::addColumn<QString>("shown");
+    QTest::addColumn<QString>("note"); // in the note beside the list; empty: none
 
-    QTest::newRow("register 0, 70000") << 0 << "70000" << hex("01 06 00 00 00 32 08 1F") << "50" << "49"
-                                       << hex("32 03 00 00 00 2A C1 D6") << "";
-    QTest::newRow("register 0, 0") << 0 << "0" << hex("01 06 00 00 00 00 89 CA") << "" << "-1"
-                                   << hex("00 03 00 00 00 2A C5 C4") << "";
+    const QByteArray nothing;
+    const QString notANumber = QStringLiteral("不是整数");
+    const QString notAnAddress = QStringLiteral("设备地址须为 1 到 247");
+    const QString clamped = QStringLiteral("超出范围");
+
+    // Register 0 takes the unicast addresses 1..247 only, then its limit 50.
+    // Every other text is checked without the window (tst_editvalue).
+    for (const char* typed : {"0", "248", "-5"})
+        QTest::addRow("register 0, %s", typed) << 0 << typed << nothing << "1" << "0" << ReadRequest << "" << notAnAddress;
+    QTest::newRow("register 0, abc") << 0 << "abc" << nothing << "1" << "0" << ReadRequest << "" << notANumber;
     QTest::newRow("register 0, 7") << 0 << "7" << hex("01 06 00 00 00 07 C8 08") << "7" << "6"
-                                   << hex("07 03 00 00 00 2A C4 73") << "";
-    QTest::newRow("register 27, 9") << 27 << "9" << hex("01 06 00 1B 00 05 39 CE") << "1" << "0" << ReadRequest << "";
-    QTest::newRow("register 25, -3") << 25 << "-3" << hex("01 06 00 19 00 00 58 0D") << "1" << "0" << ReadRequest << "";
+                                   << hex("07 03 00 00 00 2A C4 73") << "" << "";
+    QTest::newRow("register 0, 247") << 0 << "247" << hex("01 06 00 00 00 32 08 1F") << "50" << "49"
+                                     << hex("32 03 00 00 00 2A C1 D6") << "" << clamped;
+    QTest::newRow("register 27, 9") << 27 << "9" << hex("01 06 00 1B 00 05 39 CE") << "1" << "0" << ReadRequest << ""
+                                    << clamped;
+    QTest::newRow("register 25, -3") << 25 << "-3" << hex("01 06 00 19 00 00 58 0D") << "1" << "0" << ReadRequest << ""
+                                     << clamped;
     QTest::newRow("register 12, 1200") << 12 << "1200" << hex("01 06 00 0C 04 B0 4A BD") << "1" << "0" << ReadRequest
-                                       << "12.00V";
-    QTest::newRow("12.9") << 9 << "12.9" << hex("01 06 00 09 00 0C 59 CD") << "1" << "0" << ReadRequest << "";
-    QTest::newRow("１２") << 9 << "１２" << hex("01 06 00 09 00 0C 59 CD") << "1" << "0" << ReadRequest << "";
-    QTest::newRow("abc") << 9 << "abc" << hex("01 06 00 09 00 00 59 C8") << "1" << "0" << ReadRequest << "";
-    QTest::newRow(" 42") << 9 << " 42" << hex("01 06 00 09 00 2A D8 17") << "1" << "0" << ReadRequest << "";
-    QTest::newRow("4294967297") << 9 << "4294967297" << hex("01 06 00 09 00 01 98 08") << "1" << "0" << ReadRequest << "";
-    QTest::newRow("2147483648") << 9 << "2147483648" << hex("01 06 00 09 00 00 59 C8") << "1" << "0" << ReadRequest << "";
-    QTest::newRow("70000 over limit 10000") << 9 << "70000" << hex("01 06 00 09 27 10 43 F4") << "1" << "0" << ReadRequest << "";
+                                       << "12.00V" << "";
+    QTest::newRow("１２") << 9 << "１２" << hex("01 06 00 09 00 0C 59 CD") << "1" << "0" << ReadRequest << "" << "";
+    QTest::newRow("  42 ") << 9 << "  42 " << hex("01 06 00 09 00 2A D8 17") << "1" << "0" << ReadRequest << "" << "";
+    // Above the limit however large: never wrapped.
+    QTest::newRow("4294968296") << 9 << "4294968296" << hex("01 06 00 09 27 10 43 F4") << "1" << "0" << ReadRequest
+                                << "" << clamped;
+    QTest::newRow("1e3") << 9 << "1e3" << nothing << "1" << "0" << ReadRequest << "" << notANumber;
+    QTest::newRow("12.9") << 9 << "12.9" << nothing << "1" << "0" << ReadRequest << "" << notANumber;
 }
 
 void TestEditing::committedEdit()
@@ -220,17 +232,26 @@ void TestEditing::committedEdit()
     QFETCH(QString, storedId);
     QFETCH(QByteArray, laterRead);
     QFETCH(QString, shown);
+    QFETCH(QString, note);
     MainWindow* w = console_->window.get();
     connectAndRead();
     QCOMPARE(stored("Modbus_id"), QStringLiteral("0"));
+    const QString before = w->超级列表框1->topLevelItem(row)->text(0);
 
     QLineEdit* editor = openEditorByClicks(w->超级列表框1, row);
     QVERIFY(editor);
     replaceText(editor, typed);
     QTest::keyClick(editor, Qt::Key_Return);
+    // A refused text leaves the row as it was, and says why.
+    if (!note.isEmpty())
+        QTRY_VERIFY2_WITH_TIMEOUT(w->statusNote->text().contains(note), qPrintable(w->statusNote->text()), 5000);
+    if (write.isEmpty())
+        QCOMPARE(w->超级列表框1->topLevelItem(row)->text(0), before);
 
     // The write at once, then the follow-up read 100 ms later once the meter has echoed it.
     QTRY_COMPARE_WITH_TIMEOUT(peer_->received(), write + laterRead, 10000);
+    if (note.isEmpty())
+        QCOMPARE(w->statusNote->text(), QString());
     QCOMPARE(w->设备ID->currentText(), deviceId);
     QCOMPARE(stored("Modbus_id"), storedId);
     QCOMPARE(console_->state.editRow, row);
@@ -327,26 +348,39 @@ void TestEditing::commitByClickingAnotherRowWritesOnce()
     QCOMPARE(peer_->registerValue(9), 321);
 }
 
-void TestEditing::editEndedElsewhereIsCommittedAtTheNextRowChange()
+// Typed 888 in row 12, then a click on 读取数据: written at once, automatic
+// reading resumes, and a click on another row much later writes nothing.
+void TestEditing::editLeftForAnotherControlIsCommittedAtOnce()
 {
     MainWindow* w = console_->window.get();
-    peer_->setRegister(9, 1000);
+    peer_->setRegister(12, 1300);
     connectAndRead();
+    w->隔几秒->setText(QStringLiteral("0.3"));
+    click(w->自动读取选择框);
     RegisterList* list = w->超级列表框1;
-    QLineEdit* editor = openEditorByClicks(list, 9);
+    QLineEdit* editor = openEditorByClicks(list, 12);
     QVERIFY(editor);
-    replaceText(editor, "123");
-    // The click on 读取数据 ends the edit and reads; the answer replaces the row.
+    replaceText(editor, "888");
+    peer_->clearReceived();
     QTest::mouseClick(w->读取数据, Qt::LeftButton);
-    QTRY_COMPARE_WITH_TIMEOUT(w->assembly().renderedReplies, 2u, 10000);
-    QCOMPARE(list->topLevelItem(9)->text(0), QStringLiteral("01000"));
-    QCOMPARE(console_->state.editPending, 1);
-    QCOMPARE(peer_->received(), ReadRequest);
-
-    // The pending commit writes what the row holds now: the meter's own value.
-    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(list->model()->index(3, 0)).center());
+    QCOMPARE(console_->state.editPending, 0);
     QTRY_COMPARE_WITH_TIMEOUT(peer_->requestTimes(0x06).size(), std::size_t(1), 5000);
-    QCOMPARE(peer_->received(), ReadRequest + PtyPeer::withCrc(hex("01 06 00 09 03 E8")));
+    QVERIFY(peer_->received().startsWith(hex("01 06 00 0C 03 78 49 1B")));
+    QTRY_COMPARE_WITH_TIMEOUT(list->topLevelItem(12)->text(0), QStringLiteral("00888"), 5000);
+
+    // The meter moves on; reading goes on by itself.
+    peer_->setRegister(12, 1500);
+    QTRY_COMPARE_WITH_TIMEOUT(list->topLevelItem(12)->text(0), QStringLiteral("01500"), 5000);
+    QCOMPARE(w->时钟2->period(), 300);
+    const std::size_t readsBefore = peer_->requestTimes(0x03).size();
+    QTest::qWait(1500);
+    QVERIFY2(peer_->requestTimes(0x03).size() >= readsBefore + 3,
+             qPrintable(QStringLiteral("%1 reads in 1.5 s").arg(peer_->requestTimes(0x03).size() - readsBefore)));
+
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(list->model()->index(20, 0)).center());
+    QTest::qWait(500);
+    QCOMPARE(peer_->requestTimes(0x06).size(), std::size_t(1));
+    QCOMPARE(peer_->registerValue(12), 1500);
 }
 
 void TestEditing::committedEditWithThePortClosedSendsNothing()

@@ -5,12 +5,17 @@
 #include "console/periodtimer.h"
 #include "console/registerlist.h"
 #include "modbus/replyassembly.h"
+#include "serial/linetime.h"
 #include "serial/serialchannel.h"
 
+#include <climits>
+
 #include <QCheckBox>
+#include <QLabel>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QSignalSpy>
 
 namespace {
 
@@ -28,16 +33,22 @@ private slots:
 
     void readBeforeConnectSendsNothingAndTurnsRed();
     void readWhileGreenSendsTheRequestAndRendersTheAnswer();
+    void renderedTableIsAnnouncedWithItsFrame();
     void readGoesToTheDeviceIdShown();
     void readWhileRedSendsNothing();
     void everyReadEndsRed();
     void lostReplyIsRetriedAfterTheResponseTimeout();
     void readDropsAHalfAssembledReply();
     void discardedReplyIsNamedOnTheLamp();
+    void refusalAndShortAnswerAreNamedOnTheLamp_data();
+    void refusalAndShortAnswerAreNamedOnTheLamp();
+    void tableOutOfDateIsSaidUntilTheNextOne();
     void renderingKeepsTheFocusedRowQuietly();
     void autoRefreshRhythm();
     void equalPeriodKeepsThePhase();
     void secondsTextThatIsNoNumberStopsWhileTheBoxStaysChecked();
+    void periodNeverWraps_data();
+    void periodNeverWraps();
     void uncheckingStopsAutomaticReading();
     void followUpTickWhenGreenPutsOneRequestOnTheWire();
     void followUpTickWhenRedSendsNothing();
@@ -106,6 +117,32 @@ void TestReading::readWhileGreenSendsTheRequestAndRendersTheAnswer()
     QCOMPARE(w->外形框1->colour(), LampGreen);
     QCOMPARE(w->assembly().replyText, std::string());
     QCOMPARE(console_->state.replyCount, 0);
+}
+
+// What the log, the trend and the traffic view are fed: the request as it went
+// out and the checked reply, each with the line time of its bytes.
+void TestReading::renderedTableIsAnnouncedWithItsFrame()
+{
+    MainWindow* w = console_->window.get();
+    QSignalSpy sent(w, &MainWindow::requestSent);
+    QSignalSpy rendered(w, &MainWindow::tableRendered);
+    connectTo(*peer_);
+    peer_->setRegister(3, 0xBEEF);
+    const qint64 before = lineTimeNowUs();
+    click(w->读取数据);
+    QTRY_COMPARE_WITH_TIMEOUT(rendered.count(), 1, 10000);
+    QCOMPARE(sent.count(), 1);
+    QCOMPARE(sent[0][0].toByteArray(), ReadRequest);
+    const QByteArray frame = rendered[0][0].toByteArray();
+    QCOMPARE(frame.size(), 89);
+    QCOMPARE(frame.left(3), hex("01 03 54"));
+    QCOMPARE(frame.mid(3 + 2 * 3, 2), hex("BE EF"));
+    QCOMPARE(w->超级列表框1->topLevelItem(3)->text(0), QStringLiteral("48879"));
+    const qint64 sentAt = sent[0][1].toLongLong();
+    const qint64 receivedAt = rendered[0][1].toLongLong();
+    QVERIFY(sentAt >= before);
+    QVERIFY(receivedAt > sentAt);
+    QVERIFY(receivedAt <= lineTimeNowUs());
 }
 
 void TestReading::readGoesToTheDeviceIdShown()
@@ -191,6 +228,82 @@ void TestReading::discardedReplyIsNamedOnTheLamp()
     QCOMPARE(w->超级列表框1->topLevelItemCount(), 0);
 }
 
+void TestReading::refusalAndShortAnswerAreNamedOnTheLamp_data()
+{
+    QTest::addColumn<QByteArray>("answer");
+    QTest::addColumn<int>("fault");
+    QTest::addColumn<int>("detail");
+    QTest::addColumn<QString>("named");
+    // CRCs worked out by hand.
+    QTest::newRow("01 83 01") << hex("01 83 01 80 F0") << int(ReplyFault::Exception) << 1 << "仪表拒绝：非法功能";
+    QTest::newRow("01 83 02") << hex("01 83 02 C0 F1") << int(ReplyFault::Exception) << 2 << "仪表拒绝：非法数据地址";
+    QTest::newRow("01 83 03") << hex("01 83 03 01 31") << int(ReplyFault::Exception) << 3 << "仪表拒绝：非法数据值";
+    QTest::newRow("01 83 04") << hex("01 83 04 40 F3") << int(ReplyFault::Exception) << 4 << "仪表拒绝：从站设备故障";
+    QTest::newRow("45 bytes of a reply") << QByteArray() << int(ReplyFault::Incomplete) << 45 << "应答不完整（只收到 45 字节）";
+}
+
+// Each cause is named while it holds; after the next table the tooltip says
+// the line is well and keeps the fault as the last one, with its time.
+void TestReading::refusalAndShortAnswerAreNamedOnTheLamp()
+{
+    QFETCH(QByteArray, answer);
+    QFETCH(int, fault);
+    QFETCH(int, detail);
+    QFETCH(QString, named);
+    MainWindow* w = console_->window.get();
+    connectTo(*peer_);
+    click(w->读取数据);
+    QTRY_COMPARE_WITH_TIMEOUT(w->assembly().renderedReplies, 1u, 10000);
+
+    QSignalSpy discarded(w, &MainWindow::replyDiscarded);
+    peer_->setAnswering(false);
+    click(w->读取数据);
+    QTRY_COMPARE_WITH_TIMEOUT(peer_->requestTimes(0x03).size(), std::size_t(2), 5000);
+    peer_->send(answer.isEmpty() ? peer_->readReply().left(45) : answer);
+    QTRY_COMPARE_WITH_TIMEOUT(discarded.count(), 1, 5000);
+    QCOMPARE(discarded.at(0).at(0).toInt(), fault);
+    QCOMPARE(discarded.at(0).at(1).toInt(), detail);
+    const QString during = w->外形框1->toolTip();
+    QVERIFY2(during.startsWith(QStringLiteral("故障（")) && during.contains(named), qPrintable(during));
+    QCOMPARE(w->assembly().renderedReplies, 1u);
+
+    peer_->setAnswering(true);
+    click(w->读取数据);
+    QTRY_COMPARE_WITH_TIMEOUT(w->assembly().renderedReplies, 2u, 10000);
+    const QString after = w->外形框1->toolTip();
+    QVERIFY2(after.startsWith(QStringLiteral("正常，上一帧数据 ")), qPrintable(after));
+    QVERIFY2(after.contains(QStringLiteral("最近故障（")) && after.contains(named), qPrintable(after));
+    for (const QString& line : after.split(QLatin1Char('\n')))
+        QVERIFY2(!line.startsWith(QStringLiteral("故障（")), qPrintable(after));
+}
+
+// The meter stops answering under automatic reading every 0.2 s: once no
+// table has come for 3 s the note says so, with the last table's time in
+// its tooltip; the next table takes it away.
+void TestReading::tableOutOfDateIsSaidUntilTheNextOne()
+{
+    MainWindow* w = console_->window.get();
+    connectTo(*peer_);
+    w->隔几秒->setText(QStringLiteral("0.2"));
+    click(w->自动读取选择框);
+    QTRY_VERIFY_WITH_TIMEOUT(w->assembly().renderedReplies >= 2, 10000);
+    QCOMPARE(w->statusNote->text(), QString());
+
+    peer_->setAnswering(false);
+    QElapsedTimer clock;
+    clock.start();
+    QTRY_VERIFY_WITH_TIMEOUT(w->statusNote->text().contains(QStringLiteral("数据已过时")), 10000);
+    QVERIFY2(clock.elapsed() >= MainWindow::StaleAfterMs - 300, qPrintable(QString::number(clock.elapsed())));
+    QVERIFY2(w->statusNote->toolTip().startsWith(QStringLiteral("上一帧数据：")), qPrintable(w->statusNote->toolTip()));
+    QVERIFY(w->外形框1->toolTip().contains(QStringLiteral("仪表无应答")));
+    QCOMPARE(w->statusNote->accessibleName(), w->statusNote->text());
+
+    peer_->setAnswering(true);
+    QTRY_COMPARE_WITH_TIMEOUT(w->statusNote->text(), QString(), 10000);
+    QCOMPARE(w->statusNote->toolTip(), QString());
+    QVERIFY(w->外形框1->toolTip().startsWith(QStringLiteral("正常")));
+}
+
 void TestReading::renderingKeepsTheFocusedRowQuietly()
 {
     MainWindow* w = console_->window.get();
@@ -270,6 +383,50 @@ void TestReading::secondsTextThatIsNoNumberStopsWhileTheBoxStaysChecked()
     QTRY_VERIFY_WITH_TIMEOUT(!peer_->requestTimes(0x03).empty(), 10000);
 }
 
+void TestReading::periodNeverWraps_data()
+{
+    QTest::addColumn<QString>("seconds");
+    QTest::addColumn<int>("period");
+    QTest::addColumn<bool>("hint"); // the seconds box says the text is no period
+    QTest::newRow("4294967.297") << "4294967.297" << INT_MAX << false;
+    QTest::newRow("2147484") << "2147484" << INT_MAX << false;
+    QTest::newRow("4294968") << "4294968" << INT_MAX << false;
+    QTest::newRow("1e300") << "1e300" << INT_MAX << false;
+    QTest::newRow("2147483.647") << "2147483.647" << INT_MAX << false;
+    QTest::newRow("2147483.646") << "2147483.646" << INT_MAX - 1 << false;
+    QTest::newRow("0.5") << "0.5" << 500 << false;
+    QTest::newRow("0") << "0" << 0 << true;
+    QTest::newRow("-1") << "-1" << 0 << true;
+    QTest::newRow("abc") << "abc" << 0 << true;
+    QTest::newRow("0.0001") << "0.0001" << 0 << true;
+}
+
+// A period beyond the timer's range is its longest (about 24.8 days), never a
+// wrapped short one; a text that gives no period says so on the seconds box.
+void TestReading::periodNeverWraps()
+{
+    QFETCH(QString, seconds);
+    QFETCH(int, period);
+    QFETCH(bool, hint);
+    MainWindow* w = console_->window.get();
+    connectTo(*peer_);
+    QCOMPARE(w->隔几秒->toolTip(), QString());
+    w->隔几秒->selectAll();
+    QTest::keyClicks(w->隔几秒, seconds);
+    click(w->自动读取选择框);
+    QVERIFY(w->自动读取选择框->isChecked());
+    QCOMPARE(w->时钟2->period(), period);
+    QCOMPARE(!w->隔几秒->toolTip().isEmpty(), hint);
+    if (period != 500) {
+        QTest::qWait(600);
+        QCOMPARE(peer_->received(), QByteArray());
+    }
+    // Back to a good period: the hint goes.
+    w->隔几秒->selectAll();
+    QTest::keyClicks(w->隔几秒, "3");
+    QCOMPARE(w->隔几秒->toolTip(), QString());
+}
+
 void TestReading::uncheckingStopsAutomaticReading()
 {
     MainWindow* w = console_->window.get();
@@ -332,10 +489,13 @@ void TestReading::followUpTickSendsAtMostOneRequestAfterALongSilence()
     QTest::qWait(300);
     const std::vector<qint64> reads = peer_->requestTimes(0x03);
     QVERIFY2(reads.size() <= 2, qPrintable(QString::number(reads.size())));
-    // A read of the tick that went out came from its first read, which the
-    // 200 ms wait separates from the end of the tick.
+    // A read of the tick that went out came from its first read: sent before
+    // the 200 ms wait, or, when the first request had not yet passed its
+    // response timeout, held back until it did.
     if (reads.size() == 2)
-        QVERIFY2(tickEnded - reads[1] >= 100, qPrintable(QString::number(tickEnded - reads[1])));
+        QVERIFY2(tickEnded - reads[1] >= 100 || reads[1] - reads[0] >= MainWindow::ResponseTimeoutMs,
+                 qPrintable(QStringLiteral("%1 ms before the end of the tick, %2 ms after the first")
+                                .arg(tickEnded - reads[1]).arg(reads[1] - reads[0])));
 }
 
 void TestReading::unpluggedAdapter()

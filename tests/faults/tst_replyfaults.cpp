@@ -30,22 +30,31 @@ void ReplyFaults::faultyReplies_data()
     QTest::addColumn<int>("faulty");        // faulty replies sent
     QTest::addColumn<int>("bytesPerFault"); // bytes a faulty answer puts on the line
     QTest::addColumn<bool>("faultRenders"); // the faulty answer still holds a whole correct reply
+    QTest::addColumn<int>("discards");      // replies each faulty answer is counted as discarded
 
     const auto every2 = [](QStringList o) { return o << "--fault-every" << "2"; };
-    QTest::newRow("one bit flipped") << QStringList{"--flip-bit-every", "2"} << 1000 << 89 << false;
-    QTest::newRow("1-4 bytes replaced") << QStringList{"--replace-bytes-every", "2"} << 1000 << 89 << false;
-    QTest::newRow("CRC wrong") << QStringList{"--corrupt-crc-every", "2"} << 200 << 89 << false;
-    QTest::newRow("address 2") << every2({"--reply-id", "2"}) << 200 << 89 << false;
-    QTest::newRow("function 0x04") << every2({"--reply-function", "4"}) << 200 << 89 << false;
-    QTest::newRow("byte count 0x52") << every2({"--reply-bytecount", "82"}) << 200 << 89 << false;
+    QTest::newRow("one bit flipped") << QStringList{"--flip-bit-every", "2"} << 1000 << 89 << false << 1;
+    QTest::newRow("1-4 bytes replaced") << QStringList{"--replace-bytes-every", "2"} << 1000 << 89 << false << 1;
+    QTest::newRow("CRC wrong") << QStringList{"--corrupt-crc-every", "2"} << 200 << 89 << false << 1;
+    QTest::newRow("address 2") << every2({"--reply-id", "2"}) << 200 << 89 << false << 1;
+    QTest::newRow("function 0x04") << every2({"--reply-function", "4"}) << 200 << 89 << false << 1;
+    QTest::newRow("byte count 0x52") << every2({"--reply-bytecount", "82"}) << 200 << 89 << false << 1;
     for (int code : {1, 2, 3, 4})
-        QTest::addRow("exception 0x83 %02d", code) << every2({"--exception", QString::number(code)}) << 200 << 5 << false;
+        QTest::addRow("exception 0x83 %02d", code) << every2({"--exception", QString::number(code)}) << 200 << 5 << false
+                                                   << 1;
+    // Without the window's response timeout a short answer is never told.
     for (int k : {1, 3, 45, 88})
-        QTest::addRow("truncated to %d", k) << every2({"--truncate", QString::number(k)}) << 200 << k << false;
+        QTest::addRow("truncated to %d", k) << every2({"--truncate", QString::number(k)}) << 200 << k << false << 0;
+    // The reply found behind the stray bytes is shown and the bytes in front
+    // of it are no reply; only 89 whole stray bytes before them count as one.
     for (int n : {1, 7, 88, 200})
-        QTest::addRow("%d garbage bytes before", n) << every2({"--garbage-before", QString::number(n)}) << 200 << 89 + n << true;
-    for (int n : {1, 30, 89})
-        QTest::addRow("%d garbage bytes after", n) << every2({"--garbage-after", QString::number(n)}) << 200 << 89 + n << true;
+        QTest::addRow("%d garbage bytes before", n) << every2({"--garbage-before", QString::number(n)}) << 200 << 89 + n
+                                                    << true << n / 89;
+    for (int n : {1, 30})
+        QTest::addRow("%d garbage bytes after", n) << every2({"--garbage-after", QString::number(n)}) << 200 << 89 + n
+                                                   << true << 0;
+    // 89 of them complete a reply of their own.
+    QTest::newRow("89 garbage bytes after") << every2({"--garbage-after", "89"}) << 200 << 178 << true << 1;
 }
 
 void ReplyFaults::faultyReplies()
@@ -54,6 +63,7 @@ void ReplyFaults::faultyReplies()
     QFETCH(int, faulty);
     QFETCH(int, bytesPerFault);
     QFETCH(bool, faultRenders);
+    QFETCH(int, discards);
 
     MeterSim sim(QStringList{"--frozen", "--seed", "1"} + options);
     QVERIFY2(sim.started(), "meter-sim did not start");
@@ -65,8 +75,9 @@ void ReplyFaults::faultyReplies()
     std::uint64_t faultyRendered = 0;
     for (int i = 1; i <= 2 * faulty; ++i) {
         const std::uint64_t renderedBefore = reader.assembly.renderedReplies;
-        const std::uint64_t completedBefore = reader.completed();
+        // The read itself tells a failed reply held from before.
         QVERIFY(reader.read());
+        const std::uint64_t completedBefore = reader.completed();
         const bool isFaulty = i % 2 == 0;
         if (!isFaulty) {
             QVERIFY2(reader.waitForCompletion(completedBefore, 5000), qPrintable(QStringLiteral("no answer to read %1").arg(i)));
@@ -81,6 +92,8 @@ void ReplyFaults::faultyReplies()
             ++wrongTables;
     }
 
+    reader.waitQuiet(100, 1000);
+    reader.assembly.settle();
     const std::uint64_t bad = reader.assembly.badReplies;
     qInfo("%d faulty replies: %llu rendered, %llu counted bad; %d good replies after them, %d not rendered; "
           "%d wrong tables shown",
@@ -89,17 +102,8 @@ void ReplyFaults::faultyReplies()
 
     QCOMPARE(wrongTables, 0);
     QCOMPARE(goodNotRendered, 0);
-    if (faultRenders) {
-        QCOMPARE(faultyRendered, std::uint64_t(faulty));
-    } else {
-        QCOMPARE(faultyRendered, std::uint64_t(0));
-        // Each faulty answer of 89 bytes or more completes at least one reply,
-        // and every completed one that was not rendered is counted.
-        if (bytesPerFault >= 89)
-            QVERIFY(bad >= std::uint64_t(faulty));
-        else
-            QCOMPARE(bad, std::uint64_t(0));
-    }
+    QCOMPARE(faultyRendered, faultRenders ? std::uint64_t(faulty) : std::uint64_t(0));
+    QCOMPARE(bad, std::uint64_t(discards) * std::uint64_t(faulty));
 }
 
 // Half a reply, a pause longer than the response timeout, then the rest: by
@@ -120,6 +124,8 @@ void ReplyFaults::pauseMidFrame()
     const int reads = 3 * faulty + 2;
     for (int i = 1; i <= reads; ++i) {
         const std::uint64_t renderedBefore = reader.assembly.renderedReplies;
+        // What the window does at the response timeout: the half reply is told as short.
+        reader.assembly.abandon();
         QVERIFY(reader.read());
         // The window sends the next read after the response timeout.
         reader.waitForCompletion(reader.completed(), 1000);
@@ -140,8 +146,9 @@ void ReplyFaults::pauseMidFrame()
         longestRecovery, wrongTables);
     QCOMPARE(wrongTables, 0);
     QCOMPARE(sinceRendered, 0);
-    // Only the paused reply is lost: its rest and the head of the next answer
-    // fail as one reply, and the next answer renders when its last byte arrives.
+    // Only the paused reply is lost, and counted as short: its rest and the
+    // head of the next answer are stray bytes in front of the next answer,
+    // which renders when its last byte arrives.
     QCOMPARE(readsNotRendered, faulty);
     QCOMPARE(longestRecovery, 1);
     QCOMPARE(reader.assembly.badReplies, std::uint64_t(faulty));
@@ -174,8 +181,8 @@ void ReplyFaults::textMode()
 
     QCOMPARE(reader.channel.sendText("QVMS"), 1);
     reader.waitQuiet(300, 2000);
-    const std::uint64_t completedBefore = reader.completed();
     QVERIFY(reader.read());
+    const std::uint64_t completedBefore = reader.completed();
     QVERIFY(reader.waitForCompletion(completedBefore, 5000));
     const bool renderedAfter = reader.assembly.renderedReplies == 2 && reader.showsTableOf(FrozenValues);
 
@@ -191,11 +198,17 @@ void ReplyFaults::textMode()
 void ReplyFaults::inTheWindow_data()
 {
     QTest::addColumn<QStringList>("options");
-    QTest::addColumn<bool>("counted"); // the faulty answer completes a reply that is discarded
-    QTest::newRow("one bit flipped") << QStringList{"--flip-bit-every", "2"} << true;
-    QTest::newRow("exception 0x83 02") << QStringList{"--exception", "2", "--fault-every", "2"} << false;
-    QTest::newRow("truncated to 45") << QStringList{"--truncate", "45", "--fault-every", "2"} << false;
-    QTest::newRow("7 garbage bytes before") << QStringList{"--garbage-before", "7", "--fault-every", "2"} << true;
+    QTest::addColumn<int>("answers");
+    QTest::addColumn<bool>("counted");  // each faulty answer is discarded and counted
+    QTest::addColumn<QString>("cause"); // what the lamp's tooltip names, if one cause
+    QTest::newRow("one bit flipped") << QStringList{"--flip-bit-every", "2"} << 100 << true << "";
+    QTest::newRow("exception 0x83 02") << QStringList{"--exception", "2", "--fault-every", "2"} << 100 << true
+                                       << "仪表拒绝：非法数据地址";
+    // Each short answer is told at the response timeout, a second later.
+    QTest::newRow("truncated to 45") << QStringList{"--truncate", "45", "--fault-every", "2"} << 16 << true
+                                     << "应答不完整（只收到 45 字节）";
+    QTest::newRow("7 garbage bytes before") << QStringList{"--garbage-before", "7", "--fault-every", "2"} << 100 << false
+                                            << "";
 }
 
 // The same faults under the window's automatic reading: no wrong table, reading
@@ -203,8 +216,9 @@ void ReplyFaults::inTheWindow_data()
 void ReplyFaults::inTheWindow()
 {
     QFETCH(QStringList, options);
+    QFETCH(int, answers);
     QFETCH(bool, counted);
-    const int answers = 100;
+    QFETCH(QString, cause);
 
     MeterSim sim(QStringList{"--frozen", "--seed", "1", "--dump"} + options);
     QVERIFY(sim.started());
@@ -235,13 +249,16 @@ void ReplyFaults::inTheWindow()
         wrongTables, qPrintable(tip));
 
     QCOMPARE(wrongTables, 0);
-    // Every good answer renders; a tick may at worst interrupt one of them.
-    QVERIFY(rendered + 1 >= std::uint64_t(answers / 2));
+    // No read goes out into an answer, so every good one renders (the last may be under way).
+    QVERIFY(rendered + 1 >= std::uint64_t(counted ? answers / 2 : answers));
     if (counted) {
-        QVERIFY(bad >= std::uint64_t(answers / 2) - 1);
-        QVERIFY2(tip.contains(QString::number(bad)), "the tooltip does not count the discarded replies");
+        QVERIFY(bad + 1 >= std::uint64_t(answers / 2));
+        QVERIFY2(tip.contains(QStringLiteral("已丢弃 %1 帧").arg(bad)), "the tooltip does not count the discarded replies");
+        if (!cause.isEmpty())
+            QVERIFY2(tip.contains(cause), "the tooltip does not name the cause");
     } else {
         QCOMPARE(bad, std::uint64_t(0));
+        QVERIFY2(!tip.contains(QStringLiteral("已丢弃")), "stray bytes in front of a shown reply were counted");
     }
 }
 

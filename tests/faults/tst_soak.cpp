@@ -1,7 +1,8 @@
 // Automatic reading every 10 ms against a meter on a 115200-baud line, whose
 // values move: every table shown must be one the meter sent (the simulator
-// reports each answer's values), and memory must stay flat. 10 s by default;
-// METER_SOAK_SECONDS sets another duration.
+// reports each answer's values), reading must keep its pace in every second of
+// the run, and memory must stay flat. 10 s by default; METER_SOAK_SECONDS sets
+// another duration.
 
 #include "faultrig.h"
 #include "windowrig.h"
@@ -14,6 +15,7 @@
 #include <QCheckBox>
 #include <QtTest>
 
+#include <algorithm>
 #include <atomic>
 #include <functional>
 
@@ -98,8 +100,14 @@ void Soak::everyTenMilliseconds()
     }
 
     std::vector<long> rss;
+    std::vector<std::uint64_t> perSecond;
+    std::uint64_t renderedBefore = rendered();
     QTimer sample;
-    QObject::connect(&sample, &QTimer::timeout, [&] { rss.push_back(residentKb()); });
+    QObject::connect(&sample, &QTimer::timeout, [&] {
+        rss.push_back(residentKb());
+        perSecond.push_back(rendered() - renderedBefore);
+        renderedBefore = rendered();
+    });
     sample.start(1000);
 
     QEventLoop loop;
@@ -140,7 +148,18 @@ void Soak::everyTenMilliseconds()
 
     QCOMPARE(std::uint64_t(shown.size()), rendered());
     QCOMPARE(wrong, 0);
-    QVERIFY2(rendered() >= std::uint64_t(seconds), "reading does not keep going");
+    // An average hides a window that reads fast and then stops: every second
+    // must hold at least a quarter of the run's typical second, and some tables.
+    std::vector<std::uint64_t> sorted = perSecond;
+    std::sort(sorted.begin(), sorted.end());
+    QVERIFY(!sorted.empty());
+    const std::uint64_t typical = sorted[sorted.size() / 2];
+    QString seconds_;
+    for (std::uint64_t n : perSecond)
+        seconds_ += QString::number(n) + QLatin1Char(' ');
+    for (std::size_t i = 0; i < perSecond.size(); ++i)
+        QVERIFY2(perSecond[i] >= std::max<std::uint64_t>(5, typical / 4),
+                 qPrintable(QStringLiteral("second %1 of the run slowed or stopped; tables per second: %2").arg(i + 1).arg(seconds_)));
     QVERIFY2(peakAfter - settled < 1024, "memory grows while reading");
 }
 

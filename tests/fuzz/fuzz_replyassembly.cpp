@@ -1,6 +1,6 @@
 // Reply assembly and rendering fed an arbitrary byte stream, interleaved with
 // the resets the window does (a read, the start of an edit, a write request, the
-// mode-switch command). A small model of the assembly, written from its rules,
+// mode-switch command, the quiet after a failed reply, the response timeout). A small model of the assembly, written from its rules,
 // runs alongside: the program must agree with it on every byte.
 //
 // Input: records of [length L][L received bytes][action][argument bytes...].
@@ -32,9 +32,30 @@ struct Model {
     int requestAddress = -1; // byte 0 of the last request built; -1 before the first
     std::deque<std::uint8_t> last;  // at most the last 89 accepted bytes since the last read
     bool searching = false;         // a completed reply failed since the last read or rendering
+    bool held = false;              // that failed reply, not yet counted
     std::uint64_t rendered = 0;
     std::uint64_t bad = 0;
 };
+
+// The meter's refusal of a read: address, 0x83, code, CRC, as the last 5 bytes.
+bool isException(const std::deque<std::uint8_t>& last, int requestAddress)
+{
+    if (last.size() < 5)
+        return false;
+    const std::uint8_t b[5] = {last[last.size() - 5], last[last.size() - 4], last[last.size() - 3],
+                               last[last.size() - 2], last[last.size() - 1]};
+    if (b[1] != 0x83 || (requestAddress >= 0 && b[0] != requestAddress))
+        return false;
+    const std::uint16_t crc = crc16(b, 3);
+    return b[3] == (crc & 0xFF) && b[4] == (crc >> 8);
+}
+
+void countHeld(Model& model)
+{
+    if (model.held)
+        ++model.bad;
+    model.held = false;
+}
 
 std::string expectedText(const std::vector<std::uint8_t>& items)
 {
@@ -95,12 +116,24 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             if (model.last.size() > 89)
                 model.last.pop_front();
             if (++model.count < 89) {
+                if ((model.count == 5 || model.searching) && isException(model.last, model.requestAddress)) {
+                    model.held = false;
+                    ++model.bad;
+                    expectTrue("a refusal is counted at once", assembly.badReplies == model.bad);
+                    model.items.clear();
+                    model.last.clear();
+                    model.searching = false;
+                    model.count = 0;
+                    continue;
+                }
                 if (!model.searching || model.last.size() < 89)
                     continue;
                 const std::vector<std::uint8_t> window(model.last.begin(), model.last.end());
                 if (!isValidReply(window, model.requestAddress))
                     continue;
                 ++model.rendered;
+                // What failed before it was stray bytes in front of it, not a reply.
+                model.held = false;
                 expectTrue("the answer behind stray bytes is rendered", assembly.renderedReplies == model.rendered);
                 expectTrue("rendered from those 89 bytes", assembly.replyItems == decimalTexts(window));
                 checkRenderedTable(table, state, registersOf(window));
@@ -110,14 +143,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                 continue;
             }
             const std::vector<std::uint8_t> first(model.items.begin(), model.items.begin() + 89);
+            countHeld(model);
             if (isValidReply(first, model.requestAddress)) {
                 ++model.rendered;
                 expectTrue("a valid reply is rendered", assembly.renderedReplies == model.rendered);
                 checkRenderedTable(table, state, registersOf(first));
                 model.searching = false;
             } else {
-                ++model.bad;
-                expectTrue("an invalid reply is counted", assembly.badReplies == model.bad);
+                expectTrue("an invalid reply is held", assembly.faultHeld());
+                model.held = true;
                 model.searching = true;
             }
             model.items.clear();
@@ -131,7 +165,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
         if (pos >= size)
             break;
-        switch (next() % 5) {
+        switch (next() % 7) {
         case 0:
             break;
         case 1: { // readRegisters
@@ -139,6 +173,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             buildReadRequest(state, id);
             checkRequest(state, 0x03, id);
             assembly.restart();
+            countHeld(model);
             state.replyCount = 0;
             state.editing = 0;
             state.replyReady = 0;
@@ -171,6 +206,21 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         case 4: // the mode-switch command
             state.replyReady = 0;
             state.replyCount = 0;
+            model.count = 0;
+            break;
+        case 5: // the line went quiet after a failed reply
+            assembly.settle();
+            countHeld(model);
+            break;
+        case 6: // the response timeout passed
+            assembly.abandon();
+            if (model.held)
+                countHeld(model);
+            else if (model.count > 0)
+                ++model.bad;
+            model.items.clear();
+            model.last.clear();
+            model.searching = false;
             model.count = 0;
             break;
         }

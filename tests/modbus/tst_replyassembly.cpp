@@ -28,6 +28,8 @@ const QByteArray PeerReplyDevice7 =
 
 } // namespace
 
+Q_DECLARE_METATYPE(ReplyFault)
+
 class TestReplyAssembly : public QObject {
     Q_OBJECT
 
@@ -42,6 +44,9 @@ private slots:
     void anyAddressBeforeTheFirstRequest();
     void notOurAnswerIsDiscarded_data();
     void notOurAnswerIsDiscarded();
+    void exceptionReplyIsDiscardedAtOnce_data();
+    void exceptionReplyIsDiscardedAtOnce();
+    void abandonedAnswerIsIncomplete();
     void allZeroReplyIsCompleteButNotRendered();
     void staleBytesAfterModeSwitch();
     void genuineReplyBehindStrayBytes_data();
@@ -84,6 +89,8 @@ void TestReplyAssembly::init()
     assembly.replyItems.clear();
     assembly.renderedReplies = 0;
     assembly.badReplies = 0;
+    assembly.onRendered = nullptr;
+    assembly.onDiscarded = nullptr;
 }
 
 void TestReplyAssembly::oneReplyRendersOnceAndClears()
@@ -191,45 +198,62 @@ void TestReplyAssembly::anyAddressBeforeTheFirstRequest()
 void TestReplyAssembly::notOurAnswerIsDiscarded_data()
 {
     QTest::addColumn<QByteArray>("reply");
+    QTest::addColumn<ReplyFault>("fault");
+    QTest::addColumn<int>("detail");
     const QByteArray good = QByteArray::fromHex(PeerReplyDevice7);
 
     QByteArray flipped = good;
     flipped[20] = char(flipped[20] ^ 0x01);
-    QTest::newRow("bit 0 of offset 20 flipped") << flipped;
+    QTest::newRow("bit 0 of offset 20 flipped") << flipped << ReplyFault::Crc << 0;
 
     QByteArray crcFlipped = good;
     crcFlipped[87] = char(crcFlipped[87] ^ 0x80);
-    QTest::newRow("bit 7 of the CRC low byte flipped") << crcFlipped;
+    QTest::newRow("bit 7 of the CRC low byte flipped") << crcFlipped << ReplyFault::Crc << 0;
 
     QByteArray swapped = good;
     std::swap(swapped[87], swapped[88]);
-    QTest::newRow("CRC high byte first") << swapped;
+    QTest::newRow("CRC high byte first") << swapped << ReplyFault::Crc << 0;
 
     ReplyFixture other;
     other.device = 8;
     const std::vector<std::uint8_t> otherBytes = other.bytes();
-    QTest::newRow("address 8") << QByteArray(reinterpret_cast<const char*>(otherBytes.data()), 89);
+    QTest::newRow("address 8") << QByteArray(reinterpret_cast<const char*>(otherBytes.data()), 89)
+                               << ReplyFault::OtherDevice << 8;
 
     QTest::newRow("function 0x04") << QByteArray::fromHex(
         "07 04 54 00 11 04 18 08 1F 0C 26 10 2D 14 34 18 3B 1C 42 20 49 24 50 28 57 2C 5E 30 65 34 6C 38 73 3C 7A"
         " 40 81 44 88 48 8F 4C 96 50 9D 54 A4 58 AB 5C B2 60 B9 64 C0 68 C7 6C CE 70 D5 74 DC 78 E3 7C EA 80 F1 84"
-        " F8 88 FF 8D 06 91 0D 95 14 99 1B 9D 22 A1 29 A5 30 61 71");
+        " F8 88 FF 8D 06 91 0D 95 14 99 1B 9D 22 A1 29 A5 30 61 71") << ReplyFault::WrongHeader << 4;
     QTest::newRow("byte count 0x52") << QByteArray::fromHex(
         "07 03 52 00 11 04 18 08 1F 0C 26 10 2D 14 34 18 3B 1C 42 20 49 24 50 28 57 2C 5E 30 65 34 6C 38 73 3C 7A"
         " 40 81 44 88 48 8F 4C 96 50 9D 54 A4 58 AB 5C B2 60 B9 64 C0 68 C7 6C CE 70 D5 74 DC 78 E3 7C EA 80 F1 84"
-        " F8 88 FF 8D 06 91 0D 95 14 99 1B 9D 22 A1 29 A5 30 F4 AD");
-    QTest::newRow("stray byte in front") << (QByteArray(1, char(0x00)) + good.left(88));
+        " F8 88 FF 8D 06 91 0D 95 14 99 1B 9D 22 A1 29 A5 30 F4 AD") << ReplyFault::WrongHeader << 3;
+    QTest::newRow("stray byte in front") << (QByteArray(1, char(0x00)) + good.left(88)) << ReplyFault::Crc << 0;
 }
 
 void TestReplyAssembly::notOurAnswerIsDiscarded()
 {
     QFETCH(QByteArray, reply);
+    QFETCH(ReplyFault, fault);
+    QFETCH(int, detail);
     QCOMPARE(reply.size(), 89);
+    std::vector<std::pair<ReplyFault, int>> told;
+    std::vector<ReplyAssembly::Frame> rendered;
+    assembly.onDiscarded = [&](ReplyFault f, int d) { told.emplace_back(f, d); };
+    assembly.onRendered = [&](const ReplyAssembly::Frame& frame) { rendered.push_back(frame); };
     startRead(7);
     feed({reply.begin(), reply.end()});
 
+    // Held while the bytes after it might still complete the real answer.
+    QVERIFY(assembly.faultHeld());
+    QCOMPARE(assembly.badReplies, 0u);
+    QVERIFY(told.empty());
+    assembly.settle();
+    QVERIFY(!assembly.faultHeld());
     QCOMPARE(assembly.renderedReplies, 0u);
     QCOMPARE(assembly.badReplies, 1u);
+    QCOMPARE(told, (std::vector<std::pair<ReplyFault, int>>{{fault, detail}}));
+    QVERIFY(rendered.empty());
     QCOMPARE(table.rowCount(), 0);
     QCOMPARE(assembly.replyText, std::string());
     QCOMPARE(state.replyCount, 0);
@@ -237,10 +261,86 @@ void TestReplyAssembly::notOurAnswerIsDiscarded()
     QCOMPARE(lamp.colour(), LampGreen);
     QCOMPARE(state.decimalsList[3], std::string("2"));
 
-    // The line recovers: the next correct answer renders.
+    // The line recovers: the next correct answer renders and is announced whole.
     feed(fromHex(PeerReplyDevice7));
     QCOMPARE(assembly.renderedReplies, 1u);
     QCOMPARE(table.rowCount(), 42);
+    QCOMPARE(rendered.size(), std::size_t(1));
+    QCOMPARE(QByteArray(reinterpret_cast<const char*>(rendered[0].data()), 89), QByteArray::fromHex(PeerReplyDevice7));
+    QCOMPARE(told.size(), std::size_t(1));
+}
+
+void TestReplyAssembly::exceptionReplyIsDiscardedAtOnce_data()
+{
+    QTest::addColumn<QByteArray>("reply");
+    QTest::addColumn<int>("code"); // -1: not a refusal of our read
+    // CRCs worked out by hand (CRC-16/MODBUS, low byte first).
+    QTest::newRow("07 83 01") << QByteArray::fromHex("07 83 01 60 F1") << 1;
+    QTest::newRow("07 83 02") << QByteArray::fromHex("07 83 02 20 F0") << 2;
+    QTest::newRow("07 83 03") << QByteArray::fromHex("07 83 03 E1 30") << 3;
+    QTest::newRow("07 83 04") << QByteArray::fromHex("07 83 04 A0 F2") << 4;
+    QTest::newRow("07 83 0B") << QByteArray::fromHex("07 83 0B E0 F6") << 11;
+    QTest::newRow("08 83 02, another device") << QByteArray::fromHex("08 83 02 10 F3") << -1;
+    QTest::newRow("07 83 02, CRC wrong") << QByteArray::fromHex("07 83 02 20 F1") << -1;
+}
+
+// The meter's refusal is 5 bytes; it ends the answer at once instead of
+// waiting for 84 more bytes that never come.
+void TestReplyAssembly::exceptionReplyIsDiscardedAtOnce()
+{
+    QFETCH(QByteArray, reply);
+    QFETCH(int, code);
+    std::vector<std::pair<ReplyFault, int>> told;
+    assembly.onDiscarded = [&](ReplyFault f, int d) { told.emplace_back(f, d); };
+    startRead(7);
+    feed({reply.begin(), reply.end()});
+    if (code < 0) {
+        QVERIFY(told.empty());
+        QCOMPARE(state.replyCount, 5);
+        return;
+    }
+    QCOMPARE(told, (std::vector<std::pair<ReplyFault, int>>{{ReplyFault::Exception, code}}));
+    QCOMPARE(assembly.badReplies, 1u);
+    QCOMPARE(state.replyCount, 0);
+    QCOMPARE(assembly.replyText, std::string());
+    QCOMPARE(table.rowCount(), 0);
+
+    // The next answer counts from its own first byte.
+    startRead(7);
+    feed(fromHex(PeerReplyDevice7));
+    QCOMPARE(assembly.renderedReplies, 1u);
+    QCOMPARE(told.size(), std::size_t(1));
+}
+
+// At the response timeout: a partial answer is told with its length, a held
+// failed reply instead of it, and nothing at all when nothing came.
+void TestReplyAssembly::abandonedAnswerIsIncomplete()
+{
+    std::vector<std::pair<ReplyFault, int>> told;
+    assembly.onDiscarded = [&](ReplyFault f, int d) { told.emplace_back(f, d); };
+    const QByteArray good = QByteArray::fromHex(PeerReplyDevice7);
+
+    startRead(7);
+    assembly.abandon();
+    QVERIFY(told.empty());
+
+    feed({good.begin(), good.begin() + 45});
+    assembly.abandon();
+    QCOMPARE(told, (std::vector<std::pair<ReplyFault, int>>{{ReplyFault::Incomplete, 45}}));
+    QCOMPARE(state.replyCount, 0);
+    QCOMPARE(assembly.replyText, std::string());
+
+    // The rest of it, late, and the head of the next answer do not make a table.
+    feed({good.begin() + 45, good.end()});
+    QCOMPARE(assembly.renderedReplies, 0u);
+
+    told.clear();
+    startRead(7);
+    feed(fromHex("00"));
+    feed({good.begin(), good.end() - 1});
+    assembly.abandon();
+    QCOMPARE(told, (std::vector<std::pair<ReplyFault, int>>{{ReplyFault::Crc, 0}}));
+    QCOMPARE(assembly.badReplies, 2u);
 }
 
 void TestReplyAssembly::allZeroReplyIsCompleteButNotRendered()
@@ -250,6 +350,7 @@ void TestReplyAssembly::allZeroReplyIsCompleteButNotRendered()
     QCOMPARE(state.replyCount, 0);
     QCOMPARE(assembly.replyText, std::string());
     QCOMPARE(assembly.replyItems.size(), std::size_t(89));
+    assembly.settle();
     QCOMPARE(assembly.badReplies, 1u);
     QCOMPARE(assembly.renderedReplies, 0u);
     QCOMPARE(table.rowCount(), 0);
@@ -268,6 +369,7 @@ void TestReplyAssembly::staleBytesAfterModeSwitch()
     feed(reply);
     QCOMPARE(assembly.replyItems.size(), std::size_t(99));
     QCOMPARE(assembly.renderedReplies, 0u);
+    assembly.settle();
     QCOMPARE(assembly.badReplies, 1u);
     QCOMPARE(table.rowCount(), 0);
     QCOMPARE(assembly.replyText, std::string());
@@ -300,13 +402,20 @@ void TestReplyAssembly::genuineReplyBehindStrayBytes()
     feed({before.begin(), before.end()});
     feed({good.begin(), good.end() - 1});
     QCOMPARE(assembly.renderedReplies, 0u);
-    QCOMPARE(assembly.badReplies, 1u);
+    QVERIFY(assembly.faultHeld());
     QCOMPARE(table.rowCount(), 0);
 
+    std::vector<ReplyAssembly::Frame> rendered;
+    assembly.onRendered = [&](const ReplyAssembly::Frame& frame) { rendered.push_back(frame); };
     assembly.onReplyByte(std::uint8_t(good.back()));
     QCOMPARE(assembly.renderedReplies, 1u);
-    QCOMPARE(assembly.badReplies, 1u);
+    // The bytes in front were no reply: nothing is counted as discarded.
+    QVERIFY(!assembly.faultHeld());
+    assembly.settle();
+    QCOMPARE(assembly.badReplies, 0u);
     QCOMPARE(table.rowCount(), 42);
+    QCOMPARE(rendered.size(), std::size_t(1));
+    QCOMPARE(QByteArray(reinterpret_cast<const char*>(rendered[0].data()), 89), good);
     QCOMPARE(table.getCellText(0), std::string("00017"));
     QCOMPARE(table.getCellText(8), std::string("08265"));
     QCOMPARE(table.getCellText(41), std::string("42288"));
@@ -323,7 +432,7 @@ void TestReplyAssembly::genuineReplyBehindStrayBytes()
     // Back in step: the next answer completes by count, once.
     feed({good.begin(), good.end()});
     QCOMPARE(assembly.renderedReplies, 2u);
-    QCOMPARE(assembly.badReplies, 1u);
+    QCOMPARE(assembly.badReplies, 0u);
     QCOMPARE(state.replyCount, 0);
 }
 
@@ -360,6 +469,9 @@ void TestReplyAssembly::strayBytesThatNeverAlign()
     startRead(7);
     feed({bytes.begin(), bytes.end()});
     QCOMPARE(assembly.renderedReplies, 0u);
+    // Each window is told when the next one completes; the last one once the line is quiet.
+    QCOMPARE(assembly.badReplies, std::uint64_t(bytes.size() / 89 - 1));
+    assembly.settle();
     QCOMPARE(assembly.badReplies, std::uint64_t(bytes.size() / 89));
     QCOMPARE(state.replyCount, int(bytes.size() % 89));
     QCOMPARE(table.rowCount(), 0);
@@ -373,9 +485,11 @@ void TestReplyAssembly::readRequestEndsTheSearch()
     startRead(7);
     feed(fromHex("00"));
     feed({good.begin(), good.end() - 1});
-    QCOMPARE(assembly.badReplies, 1u);
+    QCOMPARE(assembly.badReplies, 0u);
 
+    // The next read tells the failed reply before it starts afresh.
     startRead(7);
+    QCOMPARE(assembly.badReplies, 1u);
     assembly.onReplyByte(std::uint8_t(good.back()));
     QCOMPARE(assembly.renderedReplies, 0u);
     QCOMPARE(assembly.replyText, std::string("62,"));
@@ -411,7 +525,7 @@ void TestReplyAssembly::bytesDroppedWhileEditingAreNotSearched()
     startRead(7);
     feed(fromHex("00"));
     feed({good.begin(), good.end() - 1});
-    QCOMPARE(assembly.badReplies, 1u);
+    QVERIFY(assembly.faultHeld());
 
     state.editing = 1;
     state.replyReady = 0;

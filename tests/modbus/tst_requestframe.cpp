@@ -83,6 +83,9 @@ void TestRequestFrame::frames()
     QCOMPARE(toHex(state.RequestFrame), frame);
     QCOMPARE(state.CrcInput.size(), std::size_t(ModbusWire::CrcInputLength));
     QCOMPARE(toHex(state.CrcInput), frame.left(17));
+    // The finder's stand-alone request is the same frame.
+    if (!write)
+        QCOMPARE(toHex(readRequestFor(deviceId)), frame);
 }
 
 void TestRequestFrame::readAfterWriteStartsFromTemplate()

@@ -59,6 +59,8 @@ private slots:
     void valuesMove();
     void textModePrintsReadings();
     void silentForAWhileThenAnswersAgain();
+    void latencyHoldsEveryAnswer_data();
+    void latencyHoldsEveryAnswer();
     void closeAfterHangsUpAndReopens();
     void pacedAtTheBaudRate();
     void options_data();
@@ -306,6 +308,35 @@ void TestMeterSim::silentForAWhileThenAnswersAgain()
     QCOMPARE(client.read(89, 5000), hex(FullReply));
 }
 
+void TestMeterSim::latencyHoldsEveryAnswer_data()
+{
+    QTest::addColumn<QByteArray>("request");
+    QTest::addColumn<QByteArray>("answer");
+    QTest::newRow("read") << hex(ReadAll) << hex(FullReply);
+    QTest::newRow("write register 9 = 5") << hex("01060009 000599CB") << hex("010600090005 99CB");
+    QTest::newRow("read of 41..42: exception 02") << hex("01030029 000215C3") << hex("018302C0F1");
+}
+
+// --latency holds back every answer, the correct ones included, and changes
+// nothing in them.
+void TestMeterSim::latencyHoldsEveryAnswer()
+{
+    QFETCH(QByteArray, request);
+    QFETCH(QByteArray, answer);
+    SimProcess sim;
+    QVERIFY(sim.start({"--frozen", "--latency", "150"}));
+    RawClient client(sim.device());
+    QVERIFY(client.isOpen());
+    QElapsedTimer timer;
+    timer.start();
+    client.write(request);
+    const QByteArray first = client.read(1, 5000);
+    const qint64 waited = timer.elapsed();
+    QCOMPARE((first + client.read(int(answer.size()) - 1, 5000)).toHex(' '), answer.toHex(' '));
+    QVERIFY2(waited >= 150, qPrintable(QStringLiteral("first byte after %1 ms").arg(waited)));
+    QCOMPARE(sim.stop(SIGTERM), 0);
+}
+
 void TestMeterSim::closeAfterHangsUpAndReopens()
 {
     QTemporaryDir dir;
@@ -360,8 +391,9 @@ void TestMeterSim::closeAfterHangsUpAndReopens()
     QCOMPARE(once.process().exitCode(), 0);
 }
 
-// 8 request bytes and 89 reply bytes at 10 bits a byte take 101 ms at 9600
-// baud; only a lower bound is checked, a slow machine just takes longer.
+// 8 request bytes and 89 reply bytes at 10 bits a byte take 101.04 ms at 9600
+// baud: the last byte must not be complete sooner. Only a lower bound is
+// checked, a slow machine just takes longer.
 void TestMeterSim::pacedAtTheBaudRate()
 {
     SimProcess sim;
@@ -372,7 +404,8 @@ void TestMeterSim::pacedAtTheBaudRate()
     timer.start();
     client.write(hex(ReadAll));
     QCOMPARE(client.read(89, 5000), hex(FullReply));
-    QVERIFY2(timer.elapsed() >= 90, qPrintable(QString::number(timer.elapsed())));
+    const double ms = double(timer.nsecsElapsed()) / 1e6;
+    QVERIFY2(ms >= 97 * 10 * 1000.0 / 9600, qPrintable(QString::number(ms)));
 }
 
 void TestMeterSim::options_data()
@@ -398,7 +431,7 @@ void TestMeterSim::options_data()
                                                        "--silent-after", "100", "--silent-for", "10",
                                                        "--close-after", "100", "--close-after-ms", "100000",
                                                        "--reopen-after", "10", "--baud", "115200", "--password", "1234",
-                                                       "--text-period", "500", "--dump"}
+                                                       "--text-period", "500", "--latency", "20", "--dump"}
                                         << -1;
     QTest::newRow("--id=7 --delay=5") << QStringList{"--id=7", "--delay=5"} << -1;
 }
@@ -419,7 +452,8 @@ void TestMeterSim::options()
                                        "--drop-every", "--truncate", "--garbage-before", "--garbage-after", "--delay",
                                        "--pause-mid-frame", "--silent", "--silent-after", "--silent-for",
                                        "--close-after", "--reply-id", "--reply-function", "--reply-bytecount",
-                                       "--exception", "--frozen", "--dump", "--link", "--id", "--baud", "--password"})
+                                       "--exception", "--frozen", "--dump", "--link", "--id", "--baud", "--password",
+                                       "--latency"})
                 QVERIFY2(out.contains(option), option);
         } else {
             QVERIFY(out.isEmpty());

@@ -1,5 +1,6 @@
 #include "ptypair.h"
 #include "serial/channeltesthook.h"
+#include "serial/linetime.h"
 #include "serial/portname.h"
 #include "serial/serialchannel.h"
 
@@ -12,6 +13,7 @@
 #include <QThread>
 #include <QtTest>
 
+#include <atomic>
 #include <memory>
 #include <thread>
 #include <fcntl.h>
@@ -99,11 +101,16 @@ private slots:
     void sendsWriteExactlyTheirBytes_data();
     void sendsWriteExactlyTheirBytes();
     void backToBackSendsAllReachTheLine();
+    void bytesCarryTheirLineTimes();
+    void bytesTricklingInAreHandedOverTogether_data();
+    void bytesTricklingInAreHandedOverTogether();
     void stalledWriteFailsWithinItsLimit();
     void sendsWithPortClosedWriteNothing_data();
     void sendsWithPortClosedWriteNothing();
     void openFailuresAreClassified();
     void vanishedAdapterClosesQuietly();
+    void baudRateChangesOnTheOpenLine();
+    void deviceOverridesTheComNumber();
     void portDeviceNames_data();
     void portDeviceNames();
     void settingsAreClamped_data();
@@ -408,6 +415,93 @@ void TestSerialChannel::backToBackSendsAllReachTheLine()
     QCOMPARE(pty_->read(1, 100), QByteArray());
 }
 
+// Sent bytes are announced with the time they went out; received bytes are
+// delivered with the time the reader thread read them, not the time of delivery.
+void TestSerialChannel::bytesCarryTheirLineTimes()
+{
+    auto channel = openedChannel();
+    QVERIFY(channel->isOpen());
+    QCOMPARE(channel->currentByteTimeUs(), -1);
+    QSignalSpy sent(channel.get(), &SerialChannel::bytesSent);
+
+    const qint64 beforeSend = lineTimeNowUs();
+    QCOMPARE(channel->sendBytes(toVector(hex("01030000002AC415"))), 1);
+    const qint64 afterSend = lineTimeNowUs();
+    QCOMPARE(sent.count(), 1);
+    QCOMPARE(sent[0][0].toByteArray(), hex("01030000002AC415"));
+    QVERIFY(sent[0][1].toLongLong() >= beforeSend && sent[0][1].toLongLong() <= afterSend);
+
+    // Two bursts read 300 ms apart, delivered together after both are queued.
+    const qint64 firstWritten = lineTimeNowUs();
+    pty_->write(hex("0102"));
+    QVERIFY(waitQueued(*channel, 2));
+    QThread::msleep(300);
+    const qint64 secondWritten = lineTimeNowUs();
+    pty_->write(hex("0304"));
+    QVERIFY(waitQueued(*channel, 4));
+
+    QList<qint64> times;
+    connect(channel.get(), &SerialChannel::byteReceived, this, [&] { times.append(channel->currentByteTimeUs()); });
+    QTRY_COMPARE(times.size(), 4);
+    // The last byte of a read has the read's time; the line brought the one
+    // before it a character time (1041 us at 9600 baud) earlier, but not
+    // before the request went out, whose purge dropped anything older.
+    QVERIFY(times[1] - times[0] <= 1041);
+    QVERIFY(times[0] >= sent[0][1].toLongLong());
+    QCOMPARE(times[3] - times[2], 1041);
+    QVERIFY(times[1] >= firstWritten && times[1] < secondWritten);
+    QVERIFY(times[3] >= secondWritten);
+    QVERIFY(times[2] - times[1] >= 300'000 - 1041);
+    const QDateTime wall = lineTimeToDateTime(times[2]);
+    QVERIFY(qAbs(wall.msecsTo(QDateTime::currentDateTime())) < 5000);
+}
+
+// A slow line brings its bytes one at a time. The user-interface thread is
+// woken once for a short frame, after the line fell quiet (3.5 character times:
+// 29 ms at 1200 baud), and once for a whole 89-byte reply, at once; every byte
+// still comes as its own byteReceived, in order.
+void TestSerialChannel::bytesTricklingInAreHandedOverTogether_data()
+{
+    QTest::addColumn<int>("count");
+    QTest::newRow("8-byte write echo") << 8;
+    QTest::newRow("89-byte read reply") << 89;
+}
+
+void TestSerialChannel::bytesTricklingInAreHandedOverTogether()
+{
+    QFETCH(int, count);
+    auto channel = std::make_unique<SerialChannel>(*settings_);
+    channel->setPortNumber(1);
+    channel->setBaudRate(1200);
+    QCOMPARE(channel->openChannel(), 1);
+    QList<int> values;
+    QList<qint64> deliveredAt;
+    connect(channel.get(), &SerialChannel::byteReceived, this, [&](int value) {
+        values.append(value);
+        deliveredAt.append(lineTimeNowUs());
+    });
+
+    const qint64 firstWritten = lineTimeNowUs();
+    std::atomic<qint64> lastWritten{0};
+    std::thread writer([&] {
+        for (int i = 0; i < count; ++i) {
+            pty_->write(QByteArray(1, char(i)));
+            lastWritten = lineTimeNowUs();
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+    });
+    QTRY_COMPARE_WITH_TIMEOUT(values.size(), count, 10000);
+    writer.join();
+    for (int i = 0; i < count; ++i)
+        QCOMPARE(values[i], i);
+    // Written over 2 ms a byte, delivered in one go after the last one.
+    const qint64 writeSpread = lastWritten - firstWritten;
+    const qint64 deliverySpread = deliveredAt.back() - deliveredAt.front();
+    QVERIFY2(writeSpread >= (count - 1) * 2000, qPrintable(QString::number(writeSpread)));
+    QVERIFY2(deliverySpread < writeSpread / 4, qPrintable(QStringLiteral("%1 us of %2").arg(deliverySpread).arg(writeSpread)));
+    QVERIFY(deliveredAt.front() >= lastWritten);
+}
+
 // A line that takes nothing (output stopped) fails a send of n bytes after
 // 1000 * n + 1000 ms, and the bytes never go out afterwards.
 void TestSerialChannel::stalledWriteFailsWithinItsLimit()
@@ -527,6 +621,41 @@ void TestSerialChannel::vanishedAdapterClosesQuietly()
     QCOMPARE(channel->sendText("QVMS"), 1);
     QCOMPARE(pty_->read(4, 2000), QByteArray("QVMS"));
     QCOMPARE(lost.count(), 1);
+}
+
+void TestSerialChannel::baudRateChangesOnTheOpenLine()
+{
+    const auto lineSpeed = [this] {
+        termios t{};
+        ::tcgetattr(pty_->masterFd(), &t);
+        return ::cfgetospeed(&t);
+    };
+    auto channel = openedChannel();
+    QVERIFY(channel->isOpen());
+    QCOMPARE(lineSpeed(), speed_t(B9600));
+    QCOMPARE(channel->changeBaudRate(38400), 1);
+    QCOMPARE(lineSpeed(), speed_t(B38400));
+    QCOMPARE(channel->baudRate(), 38400);
+    // Still the same line: a send goes out at once.
+    QCOMPARE(channel->sendBytes(toVector(hex("01 03 00 00 00 2A C4 15"))), 1);
+    QCOMPARE(pty_->read(8, 2000), hex("01 03 00 00 00 2A C4 15"));
+
+    channel->closeChannel();
+    QCOMPARE(channel->changeBaudRate(115200), 0);
+    QCOMPARE(channel->baudRate(), 115200);
+}
+
+void TestSerialChannel::deviceOverridesTheComNumber()
+{
+    settings_->remove(QStringLiteral("ports/COM1"));
+    SerialChannel channel(*settings_);
+    channel.setPortNumber(1);
+    channel.setDevice(pty_->slavePath());
+    QCOMPARE(channel.deviceName(), pty_->slavePath());
+    QCOMPARE(channel.openChannel(), 1);
+    channel.closeChannel();
+    channel.setDevice(QString());
+    QCOMPARE(channel.deviceName(), QStringLiteral("/dev/ttyUSB0"));
 }
 
 void TestSerialChannel::portDeviceNames_data()

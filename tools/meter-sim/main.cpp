@@ -1,3 +1,4 @@
+#include "linespeed.h"
 #include "metermodel.h"
 #include "modbus/crc16.h"
 #include "simoptions.h"
@@ -126,6 +127,7 @@ public:
 
     bool isOpen() const { return master_ >= 0; }
     int master() const { return master_; }
+    int clientBaud() const { return slave_ >= 0 ? terminalBaud(slave_) : 0; }
     const std::string& path() const { return path_; }
 
 private:
@@ -294,8 +296,10 @@ void Server::send(const Bytes& bytes, double notBefore, int pauseAfterHalfMs)
             start = now() - static_cast<double>(i) * perByte;
         }
         const std::size_t end = perByte > 0 ? i + 1 : (i < half ? half : bytes.size());
+        // A byte is on the line for one byte-time: byte i has been received
+        // whole (i + 1) byte-times after the reply began, not sooner.
         if (perByte > 0)
-            pauseUntil(start + static_cast<double>(i) * perByte);
+            pauseUntil(start + static_cast<double>(i + 1) * perByte);
         writeBytes(bytes.data() + i, end - i);
         i = end;
     }
@@ -377,6 +381,8 @@ void Server::answerRead(const std::uint8_t* frame, double requestEnd)
 
     const long k = ++replies_;
     ++sessionReplies_;
+    if (o_.tickEveryRead)
+        model_.tick(0.1);
     Bytes reply{frame[0], ReadHolding, static_cast<std::uint8_t>(2 * quantity)};
     for (int r = start; r < start + quantity; ++r) {
         reply.push_back(static_cast<std::uint8_t>(model_.reg(r) >> 8));
@@ -436,7 +442,8 @@ bool Server::handleFrame(const std::uint8_t* frame)
         return false;
     if (!answering() || !model_.modbusMode())
         return true;
-    const double requestEnd = inTimes_.front() + RequestLength * byteTime();
+    // Every answer, whatever faults shape it, starts no earlier than this.
+    const double requestEnd = inTimes_.front() + RequestLength * byteTime() + o_.latencyMs / 1000.0;
     const std::uint8_t function = frame[1];
     if (address == 0) {
         // Broadcast: a write is carried out, nothing is answered.
@@ -460,6 +467,9 @@ void Server::readInput()
         const ssize_t n = ::read(line_.master(), buffer, sizeof buffer);
         if (n <= 0)
             return;
+        // The client sent at another speed: a real meter hears only noise.
+        if (o_.strictBaud && line_.clientBaud() != o_.baud)
+            continue;
         const double t = now();
         in_.insert(in_.end(), buffer, buffer + n);
         inTimes_.insert(inTimes_.end(), static_cast<std::size_t>(n), t);

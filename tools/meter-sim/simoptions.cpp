@@ -35,13 +35,21 @@ Options:
   --baud B               send at the pace of a real line at B baud, 10 bits a
                          byte, and answer no earlier than the request would
                          have taken to arrive (default: unpaced)
+  --strict-baud          with --baud: input that arrives while the terminal
+                         side is set to another speed is garbage, as on a real
+                         line, and gets no answer
   --frozen               the values never move: registers hold the start values
                          below and what was written
+  --tick-every-read      the values move by 0.1 s of meter time before every read
+                         answer, so that back-to-back reads all differ
   --dump                 after each answer to a read print "read K v0 .. v41"
                          (K counts reads answered, from 1; the values sent,
                          before faults), after each write "write R V", on stdout
   --seed S               seed for the random faults and garbage (default 1)
   --text-period MS       period of the text-mode line (default 1000)
+  --latency MS           answer every request (reads, writes, exceptions) MS
+                         after it arrived, as a meter that takes its time does;
+                         unlike --delay this is no fault and hits every answer
 
 Faults (a "reply" is an answer to a read; write echoes stay correct; the Kth
 reply is counted from 1 and every reply counts, dropped ones too):
@@ -111,6 +119,7 @@ const IntOption IntOptions[] = {
     {"--id", &SimOptions::id, 1, 247},
     {"--baud", &SimOptions::baud, 1, 4000000},
     {"--text-period", &SimOptions::textPeriodMs, 10, 3600000},
+    {"--latency", &SimOptions::latencyMs, 0, 3600000},
     {"--corrupt-crc-every", &SimOptions::corruptCrcEvery, 1, INT_MAX},
     {"--flip-bit-every", &SimOptions::flipBitEvery, 1, INT_MAX},
     {"--replace-bytes-every", &SimOptions::replaceBytesEvery, 1, INT_MAX},
@@ -165,10 +174,15 @@ int parseOptions(int argc, char** argv, SimOptions& options)
             std::fputs(HelpText, stdout);
             return 0;
         }
-        if (arg == "--frozen" || arg == "--dump" || arg == "--silent") {
+        if (arg == "--frozen" || arg == "--dump" || arg == "--silent" || arg == "--tick-every-read"
+            || arg == "--strict-baud") {
             if (hasValue)
                 return bad("takes no value", arg);
-            (arg == "--frozen" ? options.frozen : arg == "--dump" ? options.dump : options.silent) = true;
+            (arg == "--frozen"        ? options.frozen
+             : arg == "--dump"        ? options.dump
+             : arg == "--silent"      ? options.silent
+             : arg == "--strict-baud" ? options.strictBaud
+                                      : options.tickEveryRead) = true;
             continue;
         }
         if (arg == "--link" || arg == "--password" || arg == "--seed") {
@@ -201,6 +215,8 @@ int parseOptions(int argc, char** argv, SimOptions& options)
         if (!known)
             return bad("unknown option", arg);
     }
+    if (options.strictBaud && options.baud == 0)
+        return bad("needs --baud", "--strict-baud");
     if (options.truncate == 0)
         return bad("a reply of 0 bytes is --drop-every 1", "--truncate");
     return -1;

@@ -8,10 +8,13 @@ struct SimOptions {
     int id = 1;
     std::string password = "9735";
     int baud = 0; // 0: bytes go out as fast as the pseudo-terminal takes them
+    bool strictBaud = false;
     bool frozen = false;
+    bool tickEveryRead = false;
     bool dump = false;
     std::uint32_t seed = 1;
     int textPeriodMs = 1000;
+    int latencyMs = 0;
 
     int corruptCrcEvery = 0;
     int flipBitEvery = 0;

@@ -1,0 +1,224 @@
+// Drives the shipped program from inside for the benchmarks, as a Qt generic
+// plugin: QT_PLUGIN_PATH=<dir with generic/> QT_QPA_GENERIC_PLUGINS=meterbench.
+// The program itself is unchanged; the plugin finds its window, clicks it the
+// way an operator does and counts what the window announces.
+//
+// METER_BENCH="baud=115200 period=0.001 seconds=20 warmup=2 out=FILE" selects
+// the baud rate chosen in its list, the refresh period typed into the seconds
+// box, how long to measure after a warm-up, and where to write one line of
+// results (log=1 also ticks the measurement log):
+//   shown_ns=T cpu_s=S wall_s=S hwm_kb=N requests=N rendered=N discarded=N
+//   lost=N per_second=a,b,...
+// then closes the window, so the program exits as after a click on close.
+// Without period the window is only shown and closed again (start-up figure).
+
+// trend=24小时 also opens the trend window on that span before connecting.
+
+#include "../processstats.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QGenericPlugin>
+#include <QLineEdit>
+#include <QMetaMethod>
+#include <QPointer>
+#include <QTimer>
+#include <QWidget>
+
+namespace {
+
+class Driver : public QObject {
+    Q_OBJECT
+public:
+    Driver()
+    {
+        for (const QByteArray& item : qgetenv("METER_BENCH").split(' ')) {
+            const qsizetype eq = item.indexOf('=');
+            if (eq > 0)
+                options_.insert(QString::fromUtf8(item.left(eq)), QString::fromUtf8(item.mid(eq + 1)));
+        }
+        find_.setInterval(1);
+        connect(&find_, &QTimer::timeout, this, &Driver::findWindow);
+        find_.start();
+    }
+
+public slots:
+    void onRendered()
+    {
+        if (measuring_)
+            ++rendered_, ++perSecond_.back();
+    }
+    void onDiscarded()
+    {
+        if (measuring_)
+            ++discarded_;
+    }
+    void onSent()
+    {
+        if (measuring_)
+            ++requests_;
+    }
+    void onLost() { ++lost_; }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Paint && shownNs_ == 0) {
+            shownNs_ = monotonicNs();
+            QTimer::singleShot(0, this, &Driver::start);
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    void findWindow()
+    {
+        for (QWidget* top : QApplication::topLevelWidgets()) {
+            if (top->inherits("MainWindow")) {
+                find_.stop();
+                window_ = top;
+                top->installEventFilter(this);
+                return;
+            }
+        }
+    }
+
+    // Connects by name, so that an extra argument of a signal does not matter.
+    void listen(QObject* sender, const char* signal, const char* slot)
+    {
+        const QMetaObject* meta = sender->metaObject();
+        for (int i = 0; i < meta->methodCount(); ++i) {
+            const QMetaMethod m = meta->method(i);
+            if (m.methodType() == QMetaMethod::Signal && m.name() == signal) {
+                const int s = metaObject()->indexOfSlot(slot);
+                connect(sender, m, this, metaObject()->method(s));
+                return;
+            }
+        }
+        qWarning("meterbench: no signal %s", signal);
+    }
+
+    void start()
+    {
+        if (!window_)
+            return;
+        if (!options_.contains(QStringLiteral("period"))) {
+            finish();
+            return;
+        }
+        listen(window_, "tableRendered", "onRendered()");
+        listen(window_, "replyDiscarded", "onDiscarded()");
+        listen(window_, "requestSent", "onSent()");
+        if (QObject* channel = window_->findChild<QObject*>(QStringLiteral("端口1")))
+            listen(channel, "deviceLost", "onLost()");
+        if (options_.contains(QStringLiteral("baud"))) {
+            auto* bauds = window_->findChild<QComboBox*>(QStringLiteral("波特率"));
+            bauds->setCurrentIndex(bauds->findText(options_.value(QStringLiteral("baud"))));
+        }
+        if (options_.value(QStringLiteral("log")) == QLatin1String("1"))
+            window_->findChild<QCheckBox*>(QStringLiteral("记录数据"))->click();
+        // trend=SPAN opens the trend window and clicks the span button of that name ("24小时").
+        if (options_.contains(QStringLiteral("trend")))
+            openTrend(options_.value(QStringLiteral("trend")));
+        window_->findChild<QAbstractButton*>(QStringLiteral("联机按钮"))->click();
+        window_->findChild<QLineEdit*>(QStringLiteral("隔几秒"))->setText(options_.value(QStringLiteral("period")));
+        window_->findChild<QCheckBox*>(QStringLiteral("自动读取选择框"))->click();
+        const int warmupMs = int(options_.value(QStringLiteral("warmup"), QStringLiteral("2")).toDouble() * 1000);
+        QTimer::singleShot(warmupMs, this, [this] {
+            measuring_ = true;
+            perSecond_.push_back(0);
+            cpuAtStart_ = cpuSeconds();
+            wall_.start();
+            second_.setInterval(1000);
+            second_.setTimerType(Qt::PreciseTimer);
+            connect(&second_, &QTimer::timeout, this, [this] {
+                if (int(perSecond_.size()) >= seconds())
+                    finish();
+                else
+                    perSecond_.push_back(0);
+            });
+            second_.start();
+        });
+    }
+
+    void openTrend(const QString& span)
+    {
+        auto* button = window_->findChild<QAbstractButton*>(QStringLiteral("趋势图"));
+        if (!button) {
+            qWarning("meterbench: no button 趋势图");
+            return;
+        }
+        button->click();
+        for (QWidget* top : QApplication::topLevelWidgets()) {
+            if (top->objectName() == QStringLiteral("trendWindow")) {
+                if (auto* spanButton = top->findChild<QAbstractButton*>(span))
+                    spanButton->click();
+                else
+                    qWarning("meterbench: no span button %s", qPrintable(span));
+            }
+        }
+    }
+
+    int seconds() const { return options_.value(QStringLiteral("seconds"), QStringLiteral("10")).toInt(); }
+
+    void finish()
+    {
+        second_.stop();
+        const double cpu = measuring_ ? cpuSeconds() - cpuAtStart_ : 0;
+        const double wall = measuring_ ? double(wall_.nsecsElapsed()) / 1e9 : 0;
+        measuring_ = false;
+        QStringList seconds;
+        for (int n : perSecond_)
+            seconds << QString::number(n);
+        const QString line = QStringLiteral("shown_ns=%1 cpu_s=%2 wall_s=%3 hwm_kb=%4 requests=%5 rendered=%6 "
+                                            "discarded=%7 lost=%8 per_second=%9\n")
+                                 .arg(shownNs_)
+                                 .arg(cpu, 0, 'f', 4)
+                                 .arg(wall, 0, 'f', 4)
+                                 .arg(statusKb("VmHWM:"))
+                                 .arg(requests_)
+                                 .arg(rendered_)
+                                 .arg(discarded_)
+                                 .arg(lost_)
+                                 .arg(seconds.join(QLatin1Char(',')));
+        QFile out(options_.value(QStringLiteral("out")));
+        if (out.open(QIODevice::WriteOnly | QIODevice::Truncate))
+            out.write(line.toUtf8());
+        if (window_)
+            window_->close();
+    }
+
+    QHash<QString, QString> options_;
+    QTimer find_;
+    QTimer second_;
+    QPointer<QWidget> window_;
+    long long shownNs_ = 0;
+    bool measuring_ = false;
+    double cpuAtStart_ = 0;
+    QElapsedTimer wall_;
+    QList<int> perSecond_;
+    long long requests_ = 0;
+    long long rendered_ = 0;
+    long long discarded_ = 0;
+    long long lost_ = 0;
+};
+
+} // namespace
+
+class BenchDriverPlugin : public QGenericPlugin {
+    Q_OBJECT
+    Q_PLUGIN_METADATA(IID QGenericPluginFactoryInterface_iid FILE "benchdriver.json")
+public:
+    QObject* create(const QString& key, const QString&) override
+    {
+        if (key.compare(QLatin1String("meterbench"), Qt::CaseInsensitive) != 0)
+            return nullptr;
+        return new Driver;
+    }
+};
+
+#include "benchdriver.moc"

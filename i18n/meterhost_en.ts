@@ -1,0 +1,1369 @@
+<?xml version="1.0" encoding="utf-8"?>
+<!DOCTYPE TS>
+<TS version="2.1" language="en" sourcelanguage="zh_CN">
+<context>
+    <name>BackupTool</name>
+    <message>
+        <source>备份参数</source>
+        <translation>Back up</translation>
+    </message>
+    <message>
+        <source>恢复参数</source>
+        <translation>Restore</translation>
+    </message>
+    <message>
+        <source>寄存器备份 %1 设备ID %2 端口 COM%3 %4 序列号 %5</source>
+        <translation>Register backup %1 device ID %2 port COM%3 %4 serial number %5</translation>
+    </message>
+    <message>
+        <source>地址</source>
+        <translation>Address</translation>
+    </message>
+    <message>
+        <source>备注</source>
+        <translation>Remark</translation>
+    </message>
+    <message>
+        <source>原始值</source>
+        <translation>Raw value</translation>
+    </message>
+    <message>
+        <source>显示值</source>
+        <translation>Shown value</translation>
+    </message>
+    <message>
+        <source>写入上限</source>
+        <translation>Write limit</translation>
+    </message>
+    <message>
+        <source>文件是空的</source>
+        <translation>the file is empty</translation>
+    </message>
+    <message>
+        <source>引号没有闭合</source>
+        <translation>a quote is not closed</translation>
+    </message>
+    <message>
+        <source>缺少标题行</source>
+        <translation>the header line is missing</translation>
+    </message>
+    <message>
+        <source>列数不足，需要地址、备注、原始值、显示值、写入上限五列</source>
+        <translation>too few columns: address, remark, raw value, shown value and write limit are needed</translation>
+    </message>
+    <message>
+        <source>地址不是整数</source>
+        <translation>the address is not a whole number</translation>
+    </message>
+    <message>
+        <source>地址超出 0 到 41</source>
+        <translation>the address is outside 0 to 41</translation>
+    </message>
+    <message>
+        <source>地址重复</source>
+        <translation>the address comes twice</translation>
+    </message>
+    <message>
+        <source>原始值不是整数</source>
+        <translation>the raw value is not a whole number</translation>
+    </message>
+    <message>
+        <source>原始值超出 0 到 65535</source>
+        <translation>the raw value is outside 0 to 65535</translation>
+    </message>
+    <message>
+        <source>没有寄存器行</source>
+        <translation>there are no register lines</translation>
+    </message>
+    <message>
+        <source>备份失败：未联机。</source>
+        <translation>Backup failed: not connected.</translation>
+    </message>
+    <message>
+        <source>选择要恢复的参数文件</source>
+        <translation>Choose the settings file to restore</translation>
+    </message>
+    <message>
+        <source>CSV 文件 (*.csv);;所有文件 (*)</source>
+        <translation>CSV files (*.csv);;All files (*)</translation>
+    </message>
+    <message>
+        <source>无法恢复：%1 不是参数文件（过大）。未写入任何寄存器。</source>
+        <translation>Cannot restore: %1 is not a settings file (too large). No register was written.</translation>
+    </message>
+    <message>
+        <source>无法恢复：%1 打不开（%2）。未写入任何寄存器。</source>
+        <translation>Cannot restore: %1 cannot be opened (%2). No register was written.</translation>
+    </message>
+    <message>
+        <source>无法恢复：%1 第 %2 行：%3。未写入任何寄存器。</source>
+        <translation>Cannot restore: %1 line %2: %3. No register was written.</translation>
+    </message>
+    <message>
+        <source>无法恢复：未联机。</source>
+        <translation>Cannot restore: not connected.</translation>
+    </message>
+    <message>
+        <source>保存参数备份</source>
+        <translation>Save the settings backup</translation>
+    </message>
+    <message>
+        <source>CSV 文件 (*.csv)</source>
+        <translation>CSV files (*.csv)</translation>
+    </message>
+    <message>
+        <source>备份失败：仪表无应答，没有保存文件。</source>
+        <translation>Backup failed: the meter does not answer; no file was saved.</translation>
+    </message>
+    <message>
+        <source>无法恢复：读取仪表当前值时仪表无应答。未写入任何寄存器。</source>
+        <translation>Cannot restore: the meter did not answer the read of its present values. No register was written.</translation>
+    </message>
+    <message>
+        <source>备份失败：%1 无法保存（%2）。</source>
+        <translation>Backup failed: %1 cannot be saved (%2).</translation>
+    </message>
+    <message>
+        <source>已备份 %1 个寄存器到 %2。</source>
+        <translation>%1 registers backed up to %2.</translation>
+    </message>
+    <message>
+        <source>备份与恢复：失败</source>
+        <translation>Backup and restore: failed</translation>
+    </message>
+    <message>
+        <source>备份与恢复</source>
+        <translation>Backup and restore</translation>
+    </message>
+</context>
+<context>
+    <name>FinderDialog</name>
+    <message>
+        <source>查找仪表</source>
+        <translation>Find meter</translation>
+    </message>
+    <message>
+        <source>串口</source>
+        <translation>Port</translation>
+    </message>
+    <message>
+        <source>刷新</source>
+        <translation>Refresh</translation>
+    </message>
+    <message>
+        <source>波特率</source>
+        <translation>Baud rate</translation>
+    </message>
+    <message>
+        <source>设备ID</source>
+        <translation>Device ID</translation>
+    </message>
+    <message>
+        <source>从</source>
+        <translation>From</translation>
+    </message>
+    <message>
+        <source>到</source>
+        <translation>to</translation>
+    </message>
+    <message>
+        <source>找到后停止</source>
+        <translation>Stop at the first find</translation>
+    </message>
+    <message>
+        <source>开始查找</source>
+        <translation>Start</translation>
+    </message>
+    <message>
+        <source>停止</source>
+        <translation>Stop</translation>
+    </message>
+    <message>
+        <source>进度</source>
+        <translation>Progress</translation>
+    </message>
+    <message>
+        <source>查找结果</source>
+        <translation>Finds</translation>
+    </message>
+    <message>
+        <source>序列号</source>
+        <translation>Serial number</translation>
+    </message>
+    <message>
+        <source>使用此设置</source>
+        <translation>Use these settings</translation>
+    </message>
+    <message>
+        <source>关闭</source>
+        <translation>Close</translation>
+    </message>
+    <message>
+        <source>先试当前的 %1，再试 1–10，然后其余</source>
+        <translation>Tries the current %1 first, then 1–10, then the rest</translation>
+    </message>
+    <message>
+        <source>%1 已由主窗口打开，不查找；请先断开</source>
+        <translation>%1 is open in the main window and is not searched; disconnect first</translation>
+    </message>
+    <message>
+        <source>请至少选择一个串口</source>
+        <translation>Choose at least one serial port</translation>
+    </message>
+    <message>
+        <source>请至少选择一个波特率</source>
+        <translation>Choose at least one baud rate</translation>
+    </message>
+    <message>
+        <source>设备ID范围为空</source>
+        <translation>The device ID range is empty</translation>
+    </message>
+    <message>
+        <source>异常应答，代码 %1</source>
+        <translation>exception reply, code %1</translation>
+    </message>
+    <message>
+        <source>Modbus 设备，但不是本仪表的应答</source>
+        <translation>a Modbus device, but not this meter&apos;s answer</translation>
+    </message>
+    <message>
+        <source>已由主窗口打开，请先断开</source>
+        <translation>open in the main window, disconnect first</translation>
+    </message>
+    <message>
+        <source>设备不存在</source>
+        <translation>no such device</translation>
+    </message>
+    <message>
+        <source>串口被占用</source>
+        <translation>port in use</translation>
+    </message>
+    <message>
+        <source>无访问权限</source>
+        <translation>permission denied</translation>
+    </message>
+    <message>
+        <source>参数设置失败</source>
+        <translation>line settings refused</translation>
+    </message>
+    <message>
+        <source>打开失败</source>
+        <translation>open failed</translation>
+    </message>
+    <message>
+        <source>%1：%2，已跳过</source>
+        <translation>%1: %2, skipped</translation>
+    </message>
+    <message>
+        <source>已找到，查找停止</source>
+        <translation>Found; the search stopped</translation>
+    </message>
+    <message>
+        <source>查找完成，找到 %1 个</source>
+        <translation>Search done, %1 found</translation>
+    </message>
+    <message>
+        <source>查找完成，未找到仪表</source>
+        <translation>Search done, no meter found</translation>
+    </message>
+    <message>
+        <source>已停止，找到 %1 个</source>
+        <translation>Stopped, %1 found</translation>
+    </message>
+    <message>
+        <source>%1 在查找中断开（适配器被拔出？），查找已结束</source>
+        <translation>%1 went away during the search (adapter unplugged?); the search ended</translation>
+    </message>
+    <message>
+        <source>有 %1 次收到了数据，但不是所问地址的有效应答（波特率不对、地址不同或校验错误）</source>
+        <translation>%1 times data came that was no valid answer from the address asked (wrong baud rate, another address or a bad checksum)</translation>
+    </message>
+    <message>
+        <source>正在尝试 %1，%2 波特，设备ID %3；剩余约 %4</source>
+        <translation>Trying %1, %2 baud, device ID %3; about %4 left</translation>
+    </message>
+    <message>
+        <source>%1（%2）</source>
+        <translation type="unfinished">%1: %2 {1（%2）?}</translation>
+    </message>
+</context>
+<context>
+    <name>FrameDescription</name>
+    <message>
+        <source>发</source>
+        <translation>Out</translation>
+    </message>
+    <message>
+        <source>收</source>
+        <translation>In</translation>
+    </message>
+    <message>
+        <source>非法功能</source>
+        <translation>illegal function</translation>
+    </message>
+    <message>
+        <source>非法数据地址</source>
+        <translation>illegal data address</translation>
+    </message>
+    <message>
+        <source>非法数据值</source>
+        <translation>illegal data value</translation>
+    </message>
+    <message>
+        <source>从站设备故障</source>
+        <translation>server device failure</translation>
+    </message>
+    <message>
+        <source>确认</source>
+        <translation>acknowledge</translation>
+    </message>
+    <message>
+        <source>从站设备忙</source>
+        <translation>server device busy</translation>
+    </message>
+    <message>
+        <source>存储奇偶性差错</source>
+        <translation>memory parity error</translation>
+    </message>
+    <message>
+        <source>网关路径不可用</source>
+        <translation>gateway path unavailable</translation>
+    </message>
+    <message>
+        <source>网关目标设备响应失败</source>
+        <translation>gateway target device failed to respond</translation>
+    </message>
+    <message>
+        <source>未知异常</source>
+        <translation>unknown exception</translation>
+    </message>
+    <message>
+        <source>%1 ms 内无应答</source>
+        <translation>no answer within %1 ms</translation>
+    </message>
+    <message>
+        <source>读请求：设备 %1，寄存器 %2 ×%3</source>
+        <translation>Read request: device %1, registers %2 ×%3</translation>
+    </message>
+    <message>
+        <source>写请求：设备 %1，寄存器 %2 = %3</source>
+        <translation>Write request: device %1, register %2 = %3</translation>
+    </message>
+    <message>
+        <source>写请求：设备 %1，寄存器 %2（%3）= %4</source>
+        <translation>Write request: device %1, register %2 (%3) = %4</translation>
+    </message>
+    <message>
+        <source>文本命令 &quot;pwd=****&quot;（密码）</source>
+        <translation>Text command &quot;pwd=****&quot; (password)</translation>
+    </message>
+    <message>
+        <source>文本命令 &quot;QVMS&quot;（仪表模式切换）</source>
+        <translation>Text command &quot;QVMS&quot; (switch mode)</translation>
+    </message>
+    <message>
+        <source>文本命令 &quot;%1&quot;</source>
+        <translation>Text command &quot;%1&quot;</translation>
+    </message>
+    <message>
+        <source>发送 %1 字节（不是本程序的请求）</source>
+        <translation>%1 bytes sent (not a request of this program)</translation>
+    </message>
+    <message>
+        <source>读应答：设备 %1，%2 字节数据，CRC 正确</source>
+        <translation>Read reply: device %1, %2 data bytes, CRC correct</translation>
+    </message>
+    <message>
+        <source>，帧内停顿 %1 ms</source>
+        <translation>, a pause of %1 ms inside the frame</translation>
+    </message>
+    <message>
+        <source>（未显示）</source>
+        <translation> (not shown)</translation>
+    </message>
+    <message>
+        <source>写应答：寄存器 %1 = %2，与请求不符</source>
+        <translation>Write reply: register %1 = %2, not what was asked</translation>
+    </message>
+    <message>
+        <source>写应答（回显）：寄存器 %1 = %2</source>
+        <translation>Write reply (echo): register %1 = %2</translation>
+    </message>
+    <message>
+        <source>异常应答：设备 %1，功能 %2，异常码 %3 %4</source>
+        <translation>Exception reply: device %1, function %2, exception code %3 %4</translation>
+    </message>
+    <message>
+        <source>其他设备的应答：设备 %1（请求的是设备 %2）</source>
+        <translation>Reply from another device: device %1 (device %2 was asked)</translation>
+    </message>
+    <message>
+        <source>功能码错误：%1（应为 %2）</source>
+        <translation>Wrong function code: %1 (expected %2)</translation>
+    </message>
+    <message>
+        <source>字节数错误：%1（应为 %2）</source>
+        <translation>Wrong byte count: %1 (expected %2)</translation>
+    </message>
+    <message>
+        <source>CRC 错误：%1 字节（应为 %2 字节）</source>
+        <translation>CRC error: %1 bytes (expected %2 bytes)</translation>
+    </message>
+    <message>
+        <source>CRC 错误：%1 字节</source>
+        <translation>CRC error: %1 bytes</translation>
+    </message>
+    <message>
+        <source>不完整的应答：%1 字节（应为 %2 字节）</source>
+        <translation>Incomplete reply: %1 bytes (expected %2 bytes)</translation>
+    </message>
+    <message>
+        <source>不完整应答的其余部分：%1 字节，与前段合起来 CRC 正确</source>
+        <translation>Rest of an incomplete reply: %1 bytes, CRC correct with the part before</translation>
+    </message>
+    <message>
+        <source>不完整应答的其余部分：%1 字节，与前段合起来 CRC 错误</source>
+        <translation>Rest of an incomplete reply: %1 bytes, CRC wrong with the part before</translation>
+    </message>
+    <message>
+        <source>杂散字节：%1 字节</source>
+        <translation>Stray bytes: %1 bytes</translation>
+    </message>
+    <message>
+        <source>功能码 %1 的帧，本程序不用</source>
+        <translation>A frame of function code %1, not used by this program</translation>
+    </message>
+    <message>
+        <source>收到文本：&quot;%1&quot;（%2 字节）</source>
+        <translation>Text received: &quot;%1&quot; (%2 bytes)</translation>
+    </message>
+</context>
+<context>
+    <name>LampWidget</name>
+    <message>
+        <source>连接状态：%1</source>
+        <translation>Link: %1</translation>
+    </message>
+    <message>
+        <source>已连接</source>
+        <translation>connected</translation>
+    </message>
+    <message>
+        <source>等待应答</source>
+        <translation>awaiting answer</translation>
+    </message>
+    <message>
+        <source>已断开</source>
+        <translation>disconnected</translation>
+    </message>
+    <message>
+        <source>未连接</source>
+        <translation>not connected</translation>
+    </message>
+</context>
+<context>
+    <name>LinkMonitor</name>
+    <message>
+        <source>应答无法解析</source>
+        <translation>reply not understood</translation>
+    </message>
+    <message>
+        <source>CRC 错误</source>
+        <translation>CRC error</translation>
+    </message>
+    <message>
+        <source>其他原因 %1</source>
+        <translation>other cause %1</translation>
+    </message>
+    <message>
+        <source>通讯监视</source>
+        <translation>Traffic</translation>
+    </message>
+    <message>
+        <source>发 %1 收 %2 错 %3 超时 %4</source>
+        <translation>Out %1 In %2 Bad %3 Timeout %4</translation>
+    </message>
+    <message>
+        <source>发：已发送的请求和命令 %1</source>
+        <translation>Out: requests and commands sent %1</translation>
+    </message>
+    <message>
+        <source>收：已显示的数据表 %1</source>
+        <translation>In: tables shown %1</translation>
+    </message>
+    <message>
+        <source>%1：%2</source>
+        <translation>%1: %2</translation>
+    </message>
+    <message>
+        <source>超时：%1 ms 内无应答 %2</source>
+        <translation>Timeout: no answer within %1 ms %2</translation>
+    </message>
+    <message>
+        <source>应答格式错误（功能码 %1）</source>
+        <translation>malformed reply (function code %1)</translation>
+    </message>
+    <message>
+        <source>其他设备（地址 %1）的应答</source>
+        <translation>reply from another device (address %1)</translation>
+    </message>
+    <message>
+        <source>仪表拒绝：%1（异常码 %2）</source>
+        <translation>refused by the meter: %1 (exception code %2)</translation>
+    </message>
+    <message>
+        <source>应答不完整（%1 字节）</source>
+        <translation>incomplete reply (%1 bytes)</translation>
+    </message>
+    <message>
+        <source>异常 %1</source>
+        <translation>Refused %1</translation>
+    </message>
+    <message>
+        <source>错：丢弃的应答 %1（其中仪表拒绝 %2）</source>
+        <translation>Bad: replies discarded %1 (refused by the meter %2)</translation>
+    </message>
+</context>
+<context>
+    <name>LogControls</name>
+    <message>
+        <source>记录数据</source>
+        <translation>Log data</translation>
+    </message>
+    <message>
+        <source>未记录</source>
+        <translation>Not logging</translation>
+    </message>
+    <message>
+        <source>：%1 行</source>
+        <translation>: %1 lines</translation>
+    </message>
+</context>
+<context>
+    <name>MainWindow</name>
+    <message>
+        <source>联机</source>
+        <translation>Connect</translation>
+    </message>
+    <message>
+        <source>断开</source>
+        <translation>Disconnect</translation>
+    </message>
+    <message>
+        <source>设备不存在</source>
+        <translation>no such device</translation>
+    </message>
+    <message>
+        <source>串口被占用</source>
+        <translation>port in use</translation>
+    </message>
+    <message>
+        <source>无访问权限</source>
+        <translation>permission denied</translation>
+    </message>
+    <message>
+        <source>参数设置失败</source>
+        <translation>line settings refused</translation>
+    </message>
+    <message>
+        <source>打开失败</source>
+        <translation>open failed</translation>
+    </message>
+    <message>
+        <source>COM%1（%2）无法打开：%3</source>
+        <translation>COM%1 (%2) cannot be opened: %3</translation>
+    </message>
+    <message>
+        <source>COM%1（%2）连接丢失</source>
+        <translation>COM%1 (%2): connection lost</translation>
+    </message>
+    <message>
+        <source>[Quorvel]QRVL_PM2高精度仪表Modbus协议上位机控制程序v2021.9.28</source>
+        <translation>[Quorvel]QRVL_PM2 High-Precision Meter Modbus Host Control Program v2021.9.28</translation>
+    </message>
+    <message>
+        <source>读取数据</source>
+        <translation>Read data</translation>
+    </message>
+    <message>
+        <source>密码</source>
+        <translation>Password</translation>
+    </message>
+    <message>
+        <source>仪表模式切换</source>
+        <translation>Switch mode</translation>
+    </message>
+    <message>
+        <source>每隔     秒自动刷新数据</source>
+        <translation>Refresh every     s</translation>
+    </message>
+    <message>
+        <source>设备ID:</source>
+        <translation>Device ID:</translation>
+    </message>
+    <message>
+        <source>COM:</source>
+        <translation>COM:</translation>
+    </message>
+    <message>
+        <source>English</source>
+        <translation>中文</translation>
+    </message>
+    <message>
+        <source>COM</source>
+        <translation>COM</translation>
+    </message>
+    <message>
+        <source>设备ID</source>
+        <translation>Device ID</translation>
+    </message>
+    <message>
+        <source>波特率</source>
+        <translation>Baud rate</translation>
+    </message>
+    <message>
+        <source>刷新周期（秒）</source>
+        <translation>Refresh period (s)</translation>
+    </message>
+    <message>
+        <source>寄存器列表</source>
+        <translation>Register list</translation>
+    </message>
+    <message>
+        <source>每隔 %1 秒自动刷新数据</source>
+        <translation>Refresh every %1 s</translation>
+    </message>
+    <message>
+        <source>仪表无应答</source>
+        <translation>the meter does not answer</translation>
+    </message>
+    <message>
+        <source>密码含有无法发送的字符</source>
+        <translation>the password holds characters that cannot be sent</translation>
+    </message>
+    <message>
+        <source>查找仪表</source>
+        <translation>Find meter</translation>
+    </message>
+    <message>
+        <source>没有空闲的 COM 编号可指向 %1</source>
+        <translation>no free COM number to lead to %1</translation>
+    </message>
+    <message>
+        <source>第 %1 行未写入：设备地址须为 %2 到 %3</source>
+        <translation>Row %1 not written: the device address must be %2 to %3</translation>
+    </message>
+    <message>
+        <source>第 %1 行未写入：“%2”不是整数</source>
+        <translation>Row %1 not written: &quot;%2&quot; is not a whole number</translation>
+    </message>
+    <message>
+        <source>第 %1 行：%2 超出范围，已写入 %3</source>
+        <translation>Row %1: %2 is out of range, %3 written</translation>
+    </message>
+    <message>
+        <source>状态提示</source>
+        <translation>Status note</translation>
+    </message>
+    <message>
+        <source>设置无法保存：文件夹 %1 不可写</source>
+        <translation>Settings cannot be saved: the folder %1 is not writable</translation>
+    </message>
+    <message>
+        <source>仪表拒绝：非法功能</source>
+        <translation>refused by the meter: illegal function</translation>
+    </message>
+    <message>
+        <source>仪表拒绝：非法数据地址</source>
+        <translation>refused by the meter: illegal data address</translation>
+    </message>
+    <message>
+        <source>仪表拒绝：非法数据值</source>
+        <translation>refused by the meter: illegal data value</translation>
+    </message>
+    <message>
+        <source>仪表拒绝：从站设备故障</source>
+        <translation>refused by the meter: server device failure</translation>
+    </message>
+    <message>
+        <source>仪表拒绝：异常码 %1</source>
+        <translation>refused by the meter: exception code %1</translation>
+    </message>
+    <message>
+        <source>应答不完整（只收到 %1 字节）</source>
+        <translation>incomplete reply (only %1 bytes came)</translation>
+    </message>
+    <message>
+        <source>应答 CRC 校验错误</source>
+        <translation>reply CRC error</translation>
+    </message>
+    <message>
+        <source>收到其他设备（地址 %1）的应答</source>
+        <translation>a reply from another device (address %1)</translation>
+    </message>
+    <message>
+        <source>应答格式错误（功能码 %1）</source>
+        <translation>malformed reply (function code %1)</translation>
+    </message>
+    <message>
+        <source>应答无法识别</source>
+        <translation>reply not understood</translation>
+    </message>
+    <message>
+        <source>刷新间隔无效：请输入大于 0 的秒数（最小 0.001）</source>
+        <translation>Invalid period: enter seconds above 0 (at least 0.001)</translation>
+    </message>
+</context>
+<context>
+    <name>MeasurementLog</name>
+    <message>
+        <source>无法打开记录文件：%1</source>
+        <translation>Cannot open the log file: %1</translation>
+    </message>
+    <message>
+        <source>无法写入记录文件：%1</source>
+        <translation>Cannot write the log file: %1</translation>
+    </message>
+    <message>
+        <source>磁盘已满</source>
+        <translation>disk full</translation>
+    </message>
+    <message>
+        <source>文件超过大小限制</source>
+        <translation>file size limit exceeded</translation>
+    </message>
+    <message>
+        <source>没有权限</source>
+        <translation>permission denied</translation>
+    </message>
+    <message>
+        <source>只读文件系统</source>
+        <translation>read-only file system</translation>
+    </message>
+    <message>
+        <source>打开的文件过多</source>
+        <translation>too many open files</translation>
+    </message>
+    <message>
+        <source>同名文件过多</source>
+        <translation>too many files of that name</translation>
+    </message>
+    <message>
+        <source>输入输出错误</source>
+        <translation>input/output error</translation>
+    </message>
+    <message>
+        <source>错误 %1</source>
+        <translation>error %1</translation>
+    </message>
+    <message>
+        <source>无法创建记录文件夹</source>
+        <translation>Cannot create the log folder</translation>
+    </message>
+</context>
+<context>
+    <name>MonitorWindow</name>
+    <message>
+        <source>通讯监视</source>
+        <translation>Traffic</translation>
+    </message>
+    <message>
+        <source>通讯记录</source>
+        <translation>Traffic record</translation>
+    </message>
+    <message>
+        <source>方向</source>
+        <translation>Dir.</translation>
+    </message>
+    <message>
+        <source>只看错误</source>
+        <translation>Errors only</translation>
+    </message>
+    <message>
+        <source>暂停</source>
+        <translation>Pause</translation>
+    </message>
+    <message>
+        <source>清除</source>
+        <translation>Clear</translation>
+    </message>
+    <message>
+        <source>保存</source>
+        <translation>Save</translation>
+    </message>
+    <message>
+        <source>时间</source>
+        <translation>Time</translation>
+    </message>
+    <message>
+        <source>字节</source>
+        <translation>Bytes</translation>
+    </message>
+    <message>
+        <source>说明</source>
+        <translation>Meaning</translation>
+    </message>
+    <message>
+        <source>保存通讯记录</source>
+        <translation>Save the traffic record</translation>
+    </message>
+    <message>
+        <source>文本文件 (*.txt)</source>
+        <translation>Text files (*.txt)</translation>
+    </message>
+    <message>
+        <source>已保存：%1</source>
+        <translation>Saved: %1</translation>
+    </message>
+    <message>
+        <source>保存失败：%1</source>
+        <translation>Saving failed: %1</translation>
+    </message>
+</context>
+<context>
+    <name>PortDiscovery</name>
+    <message>
+        <source>本机未检测到串口</source>
+        <translation>No serial ports found on this computer</translation>
+    </message>
+    <message>
+        <source>本机串口：</source>
+        <translation>Serial ports of this computer:</translation>
+    </message>
+    <message>
+        <source>序列号 %1</source>
+        <translation>serial number %1</translation>
+    </message>
+    <message>
+        <source>%1（%2）</source>
+        <translation type="unfinished">%1: %2 {1（%2）?}</translation>
+    </message>
+    <message>
+        <source>，</source>
+        <translation>, </translation>
+    </message>
+    <message>
+        <source>%1：无 COM 编号指向它</source>
+        <translation>%1: no COM number leads to it</translation>
+    </message>
+    <message>
+        <source>、</source>
+        <translation>, </translation>
+    </message>
+</context>
+<context>
+    <name>RegisterList</name>
+    <message>
+        <source>10进制结果</source>
+        <translation>Decimal</translation>
+    </message>
+    <message>
+        <source>所对应数值</source>
+        <translation>Value</translation>
+    </message>
+    <message>
+        <source>16进制结果</source>
+        <translation>Hex</translation>
+    </message>
+    <message>
+        <source>数据地址位</source>
+        <translation>Address</translation>
+    </message>
+    <message>
+        <source>数据备注项</source>
+        <translation>Remark</translation>
+    </message>
+</context>
+<context>
+    <name>RegisterRemarks</name>
+    <message>
+        <source>地址:0000H 本设备地址ID号</source>
+        <translation>Address:0000H Device address (ID) of this meter</translation>
+    </message>
+    <message>
+        <source>地址:0001H 当前设置界面步骤</source>
+        <translation>Address:0001H Current step of the settings screen</translation>
+    </message>
+    <message>
+        <source>地址:0002H 高位:电压正负及小数位 低位:电流正负及小数位</source>
+        <translation>Address:0002H High:voltage sign, decimals Low:current sign, decimals</translation>
+    </message>
+    <message>
+        <source>地址:0003H 当前电压值，小数位受地址0002H高位控制</source>
+        <translation>Address:0003H Voltage; decimals set by the high byte of 0002H</translation>
+    </message>
+    <message>
+        <source>地址:0004H 当前电流值，正负及小数位受地址0002H低位控制</source>
+        <translation>Address:0004H Current; sign, decimals set by the low byte of 0002H</translation>
+    </message>
+    <message>
+        <source>地址:0005H 当前温度值 首位为1时为负温，1位小数位</source>
+        <translation>Address:0005H Temperature, negative if the first digit is 1, 1 decimal</translation>
+    </message>
+    <message>
+        <source>地址:0006H 当前功率，1位小数位</source>
+        <translation>Address:0006H Power, 1 decimal</translation>
+    </message>
+    <message>
+        <source>地址:0007H 当前剩余Ah电量 1位小数</source>
+        <translation>Address:0007H Remaining charge in Ah, 1 decimal</translation>
+    </message>
+    <message>
+        <source>地址:0008H 当前已耗Wh电能 无小数</source>
+        <translation>Address:0008H Energy used in Wh, no decimals</translation>
+    </message>
+    <message>
+        <source>地址:0009H 电池预设标称容量 1位小数</source>
+        <translation>Address:0009H Nominal battery capacity, 1 decimal</translation>
+    </message>
+    <message>
+        <source>地址:000AH 电压超过设定值自动重置电量为满电状态 1位小数</source>
+        <translation>Address:000AH Above this voltage the charge resets to full, 1 decimal</translation>
+    </message>
+    <message>
+        <source>地址:000BH 剩余电量百分比 2位小数</source>
+        <translation>Address:000BH Remaining charge in percent, 2 decimals</translation>
+    </message>
+    <message>
+        <source>地址:000CH 电压上限值 1位小数</source>
+        <translation>Address:000CH Voltage upper limit, 1 decimal</translation>
+    </message>
+    <message>
+        <source>地址:000DH 电压下限值 1位小数</source>
+        <translation>Address:000DH Voltage lower limit, 1 decimal</translation>
+    </message>
+    <message>
+        <source>地址:000EH 电流上限值 1位小数</source>
+        <translation>Address:000EH Current upper limit, 1 decimal</translation>
+    </message>
+    <message>
+        <source>地址:000FH 电流下限值 1位小数</source>
+        <translation>Address:000FH Current lower limit, 1 decimal</translation>
+    </message>
+    <message>
+        <source>地址:0010H 温度上限值 1位小数</source>
+        <translation>Address:0010H Temperature upper limit, 1 decimal</translation>
+    </message>
+    <message>
+        <source>地址:0011H 温度下限值 1位小数</source>
+        <translation>Address:0011H Temperature lower limit, 1 decimal</translation>
+    </message>
+    <message>
+        <source>地址:0012H </source>
+        <translation>Address:0012H </translation>
+    </message>
+    <message>
+        <source>地址:0013H </source>
+        <translation>Address:0013H </translation>
+    </message>
+    <message>
+        <source>地址:0014H 允许电压电流温度超出设定范围的时间</source>
+        <translation>Address:0014H Time allowed for V, A or temperature out of range</translation>
+    </message>
+    <message>
+        <source>地址:0015H 背景光自动关闭倒计时时间(电流小于以下电流值时开始计时)</source>
+        <translation>Address:0015H Backlight off delay (counts while current &lt; next value)</translation>
+    </message>
+    <message>
+        <source>地址:0016H 放电正电流超过设定值自动开启背景光 2位小数</source>
+        <translation>Address:0016H Backlight on above this discharge current, 2 decimals</translation>
+    </message>
+    <message>
+        <source>地址:0017H 电压0~10V档校准ADC值(注意:非专业人士不要修改!!!)</source>
+        <translation>Address:0017H 0~10V range ADC calibration (note:leave to experts!!!)</translation>
+    </message>
+    <message>
+        <source>地址:0018H 所匹配分流器量程大小选择(国标75mV) 1位小数</source>
+        <translation>Address:0018H Rated current of the shunt (75mV standard), 1 decimal</translation>
+    </message>
+    <message>
+        <source>地址:0019H 电流强制消零(一般不要设置) 2位小数</source>
+        <translation>Address:0019H Current zero threshold (usually not set), 2 decimals</translation>
+    </message>
+    <message>
+        <source>地址:001AH 线损补偿参数1A补偿***.**mV 2位小数</source>
+        <translation>Address:001AH Line loss compensation per 1A ***.**mV, 2 decimals</translation>
+    </message>
+    <message>
+        <source>地址:001BH 输出模式：0:HEX模式，1:TXT模式，2:Modbus模式</source>
+        <translation>Address:001BH Output: 0:HEX mode, 1:TXT mode, 2:Modbus mode</translation>
+    </message>
+    <message>
+        <source>地址:001CH 过压和过温状态：高位:过压状态,低位:过温状态</source>
+        <translation>Address:001CH Alarms: high:overvoltage, low:overtemperature</translation>
+    </message>
+    <message>
+        <source>地址:001DH 过流和JDQ输出状态：高位:过流状态、低位:JDQ输出状态</source>
+        <translation>Address:001DH Alarm, relay: high:overcurrent, low:JDQ relay output</translation>
+    </message>
+    <message>
+        <source>地址:001EH DAC01数值</source>
+        <translation>Address:001EH DAC01 value</translation>
+    </message>
+    <message>
+        <source>地址:001FH DAC02数值</source>
+        <translation>Address:001FH DAC02 value</translation>
+    </message>
+    <message>
+        <source>地址:0020H DAC03数值</source>
+        <translation>Address:0020H DAC03 value</translation>
+    </message>
+    <message>
+        <source>地址:0021H 电压10~95V档校准ADC值(注意:非专业人士不要修改!!!)</source>
+        <translation>Address:0021H 10~95V range ADC calibration (note:leave to experts!!!)</translation>
+    </message>
+    <message>
+        <source>地址:0022H 充放电循环次数 充电电流超过-1.000A且持续30秒才算1次有效充电</source>
+        <translation>Address:0022H Charge cycles; one counts after 30 s beyond -1.000A</translation>
+    </message>
+    <message>
+        <source>地址:0023H 高位：IP第1段，低位：IP第2段</source>
+        <translation>Address:0023H High byte: IP part 1, low byte: IP part 2</translation>
+    </message>
+    <message>
+        <source>地址:0024H 高位：IP第3段，低位：IP第4段</source>
+        <translation>Address:0024H High byte: IP part 3, low byte: IP part 4</translation>
+    </message>
+    <message>
+        <source>地址:0025H IP端口号</source>
+        <translation>Address:0025H IP port number</translation>
+    </message>
+    <message>
+        <source>地址:0026H 序列号：年、月</source>
+        <translation>Address:0026H Serial number: year, month</translation>
+    </message>
+    <message>
+        <source>地址:0027H 序列号：日、批号</source>
+        <translation>Address:0027H Serial number: day, batch</translation>
+    </message>
+    <message>
+        <source>地址:0028H 序列号：序列号</source>
+        <translation>Address:0028H Serial number: sequence number</translation>
+    </message>
+    <message>
+        <source>地址:0029H</source>
+        <translation>Address:0029H</translation>
+    </message>
+</context>
+<context>
+    <name>RestoreDialog</name>
+    <message>
+        <source>恢复参数</source>
+        <translation>Restore</translation>
+    </message>
+    <message>
+        <source>文件：%1</source>
+        <translation>File: %1</translation>
+    </message>
+    <message>
+        <source>注意：此文件来自另一台仪表（文件中序列号 %1，当前仪表序列号 %2）。</source>
+        <translation>Note: this file comes from another meter (serial number %1 in the file, %2 on this meter).</translation>
+    </message>
+    <message>
+        <source>注意：文件中没有序列号，无法确认它来自这台仪表。</source>
+        <translation>Note: the file holds no serial number, so it cannot be told whether it comes from this meter.</translation>
+    </message>
+    <message>
+        <source>寄存器对比</source>
+        <translation>Registers compared</translation>
+    </message>
+    <message>
+        <source>寄存器</source>
+        <translation>Register</translation>
+    </message>
+    <message>
+        <source>备注</source>
+        <translation>Remark</translation>
+    </message>
+    <message>
+        <source>当前值</source>
+        <translation>Value now</translation>
+    </message>
+    <message>
+        <source>文件中的值</source>
+        <translation>Value in file</translation>
+    </message>
+    <message>
+        <source>写入</source>
+        <translation>Write</translation>
+    </message>
+    <message>
+        <source>提示</source>
+        <translation>Warning</translation>
+    </message>
+    <message>
+        <source>结果</source>
+        <translation>Result</translation>
+    </message>
+    <message>
+        <source>校准值：非专业人士不要修改</source>
+        <translation>calibration value: for experts only</translation>
+    </message>
+    <message>
+        <source>测量值或状态：由仪表自己更新</source>
+        <translation>reading or state: the meter updates it itself</translation>
+    </message>
+    <message>
+        <source>写入进度</source>
+        <translation>Write progress</translation>
+    </message>
+    <message>
+        <source>停止</source>
+        <translation>Stop</translation>
+    </message>
+    <message>
+        <source>关闭</source>
+        <translation>Close</translation>
+    </message>
+    <message>
+        <source>没有勾选要写入的寄存器。</source>
+        <translation>No register is ticked for writing.</translation>
+    </message>
+    <message>
+        <source>未尝试</source>
+        <translation>not tried</translation>
+    </message>
+    <message>
+        <source>正在写入…</source>
+        <translation>writing…</translation>
+    </message>
+    <message>
+        <source>已写入并核对：%1（按写入上限截取）</source>
+        <translation>written and verified: %1 (clamped to the write limit)</translation>
+    </message>
+    <message>
+        <source>已写入并核对：%1</source>
+        <translation>written and verified: %1</translation>
+    </message>
+    <message>
+        <source>失败：未联机</source>
+        <translation>failed: not connected</translation>
+    </message>
+    <message>
+        <source>失败：仪表无应答</source>
+        <translation>failed: the meter does not answer</translation>
+    </message>
+    <message>
+        <source>失败：仪表拒绝（异常码 %1）</source>
+        <translation>failed: refused by the meter (exception code %1)</translation>
+    </message>
+    <message>
+        <source>失败：应答无效</source>
+        <translation>failed: invalid reply</translation>
+    </message>
+    <message>
+        <source>失败：已写入 %1，读回时仪表无应答</source>
+        <translation>failed: %1 written, no answer to the read-back</translation>
+    </message>
+    <message>
+        <source>失败：写入 %1，读回 %2</source>
+        <translation>failed: %1 written, %2 read back</translation>
+    </message>
+    <message>
+        <source>寄存器 %1：%2。</source>
+        <translation>Register %1: %2.</translation>
+    </message>
+    <message>
+        <source>已写入并核对 %1 个寄存器。</source>
+        <translation>%1 registers written and verified.</translation>
+    </message>
+    <message>
+        <source>已停止，%1 个未尝试。</source>
+        <translation>Stopped, %1 not tried.</translation>
+    </message>
+    <message>
+        <source>%1 个未尝试。</source>
+        <translation>%1 not tried.</translation>
+    </message>
+    <message>
+        <source>设备地址：最后写入；写入后仪表改用新地址，设备ID随之改变</source>
+        <translation>device address: written last; the meter then answers at the new address and the device ID follows</translation>
+    </message>
+    <message>
+        <source>输出模式：离开Modbus模式会断开通讯；在设备地址之前、其余寄存器之后写入</source>
+        <translation>output mode: leaving Modbus mode cuts the link; written after the others, before the device address</translation>
+    </message>
+    <message>
+        <source>仪表无应答，未写入任何寄存器。</source>
+        <translation>The meter does not answer; no register was written.</translation>
+    </message>
+    <message>
+        <source>设备地址：文件中的 %1 不是 1 到 247 的地址，不能写入</source>
+        <translation>device address: %1 in the file is not an address from 1 to 247 and cannot be written</translation>
+    </message>
+</context>
+<context>
+    <name>SettingsStore</name>
+    <message>
+        <source>设置文件 %1 有无法读取的内容，且无法另存；部分设置未能读出</source>
+        <translation>The settings file %1 has unreadable content and could not be set aside; some settings were not read</translation>
+    </message>
+    <message>
+        <source>设置文件有无法读取的内容，原文件已另存为 %1，可读的设置已保留</source>
+        <translation>The settings file had unreadable content; the original was kept as %1 and the readable settings were kept</translation>
+    </message>
+</context>
+<context>
+    <name>StatusNotes</name>
+    <message>
+        <source>故障（%1）：%2</source>
+        <translation>Fault (%1): %2</translation>
+    </message>
+    <message>
+        <source>正常，上一帧数据 %1</source>
+        <translation>Working, last table %1</translation>
+    </message>
+    <message>
+        <source>最近故障（%1）：%2</source>
+        <translation>Last fault (%1): %2</translation>
+    </message>
+    <message>
+        <source>已丢弃 %1 帧</source>
+        <translation>%1 replies discarded</translation>
+    </message>
+    <message>
+        <source>数据已过时</source>
+        <translation>Table out of date</translation>
+    </message>
+    <message>
+        <source>上一帧数据：%1</source>
+        <translation>Last table: %1</translation>
+    </message>
+    <message>
+        <source>状态提示</source>
+        <translation>Status note</translation>
+    </message>
+</context>
+<context>
+    <name>TrafficModel</name>
+    <message>
+        <source>时间</source>
+        <translation>Time</translation>
+    </message>
+    <message>
+        <source>方向</source>
+        <translation>Dir.</translation>
+    </message>
+    <message>
+        <source>字节</source>
+        <translation>Bytes</translation>
+    </message>
+    <message>
+        <source>说明</source>
+        <translation>Meaning</translation>
+    </message>
+</context>
+<context>
+    <name>TrendControls</name>
+    <message>
+        <source>趋势图</source>
+        <translation>Trend</translation>
+    </message>
+</context>
+<context>
+    <name>TrendStrip</name>
+    <message>
+        <source>无数据</source>
+        <translation>no data</translation>
+    </message>
+    <message>
+        <source>最新</source>
+        <translation>latest</translation>
+    </message>
+    <message>
+        <source>最小</source>
+        <translation>min</translation>
+    </message>
+    <message>
+        <source>最大</source>
+        <translation>max</translation>
+    </message>
+    <message>
+        <source>平均</source>
+        <translation>mean</translation>
+    </message>
+</context>
+<context>
+    <name>TrendWindow</name>
+    <message>
+        <source>电压</source>
+        <translation>Voltage</translation>
+    </message>
+    <message>
+        <source>电流</source>
+        <translation>Current</translation>
+    </message>
+    <message>
+        <source>功率</source>
+        <translation>Power</translation>
+    </message>
+    <message>
+        <source>温度</source>
+        <translation>Temperature</translation>
+    </message>
+    <message>
+        <source>1分钟</source>
+        <translation>1 min</translation>
+    </message>
+    <message>
+        <source>10分钟</source>
+        <translation>10 min</translation>
+    </message>
+    <message>
+        <source>1小时</source>
+        <translation>1 h</translation>
+    </message>
+    <message>
+        <source>8小时</source>
+        <translation>8 h</translation>
+    </message>
+    <message>
+        <source>24小时</source>
+        <translation>24 h</translation>
+    </message>
+    <message>
+        <source>全部</source>
+        <translation>All</translation>
+    </message>
+    <message>
+        <source>趋势图</source>
+        <translation>Trend</translation>
+    </message>
+    <message>
+        <source>时间范围</source>
+        <translation>Time span</translation>
+    </message>
+    <message>
+        <source>暂停</source>
+        <translation>Pause</translation>
+    </message>
+    <message>
+        <source>保存图片</source>
+        <translation>Save picture</translation>
+    </message>
+    <message>
+        <source>光标处读数</source>
+        <translation>Reading under the cursor</translation>
+    </message>
+    <message>
+        <source>继续</source>
+        <translation>Resume</translation>
+    </message>
+    <message>
+        <source>无数据</source>
+        <translation>no data</translation>
+    </message>
+    <message>
+        <source>PNG 图片 (*.png)</source>
+        <translation>PNG pictures (*.png)</translation>
+    </message>
+    <message>
+        <source>图片已保存：%1</source>
+        <translation>Picture saved: %1</translation>
+    </message>
+    <message>
+        <source>无法保存图片：%1</source>
+        <translation>Cannot save the picture: %1</translation>
+    </message>
+</context>
+</TS>

@@ -1,0 +1,302 @@
+#include "backup/backuptool.h"
+
+#include "app/appstate.h"
+#include "app/conversionrules.h"
+#include "backup/restoredialog.h"
+#include "console/mainwindow.h"
+#include "console/settingsstore.h"
+#include "modbus/modbuswire.h"
+#include "record/logcontrols.h"
+#include "record/measurementlog.h"
+#include "serial/serialchannel.h"
+
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QHBoxLayout>
+#include <QMessageBox>
+#include <QEvent>
+#include <QPushButton>
+#include <QSaveFile>
+
+namespace {
+
+// Far above any settings file; a bigger one is not read into memory.
+constexpr qint64 LargestFile = 1 << 20;
+
+QString fromUtf8(const std::string& text)
+{
+    return QString::fromUtf8(text.data(), qsizetype(text.size()));
+}
+
+std::string toUtf8(const QString& text)
+{
+    return text.toUtf8().toStdString();
+}
+
+QPushButton* stripButton(MainWindow& window, const QString& text, const char* name)
+{
+    auto* button = new QPushButton(text, window.toolStrip);
+    button->setObjectName(QString::fromUtf8(name));
+    button->setAccessibleName(text);
+    window.toolStripLayout->addWidget(button);
+    return button;
+}
+
+} // namespace
+
+// Owned by the tool strip, which holds the buttons too.
+BackupTool::BackupTool(MainWindow& window)
+    : QObject(window.toolStrip)
+    , window_(window)
+    , read_(window)
+{
+    setObjectName(QStringLiteral("backupTool"));
+    backupButton = stripButton(window, tr("备份参数"), "备份参数");
+    restoreButton = stripButton(window, tr("恢复参数"), "恢复参数");
+    connect(backupButton, &QPushButton::clicked, this, &BackupTool::backUp);
+    connect(restoreButton, &QPushButton::clicked, this, &BackupTool::restore);
+    connect(&read_, &FreshRead::finished, this, &BackupTool::onRead);
+    connect(&read_, &FreshRead::failed, this, &BackupTool::onReadFailed);
+    window.installEventFilter(this);
+}
+
+RestoreDialog* BackupTool::restoreDialog() const
+{
+    return dialog_;
+}
+
+// The measurement log's folder: one setting for every file the program saves.
+QString BackupTool::folder() const
+{
+    return window_.logControls ? window_.logControls->folder() : MeasurementLog::defaultFolder();
+}
+
+QString BackupTool::defaultFileName(const MemoryTable& table, const QDateTime& when) const
+{
+    const QString serial = fromUtf8(SettingsFile::fileNameSafe(serialText(table)));
+    return QDir(folder()).filePath(
+        QStringLiteral("QRVL_PM2-%1-%2.csv").arg(serial, when.toString(QStringLiteral("yyyyMMdd-HHmmss"))));
+}
+
+QByteArray BackupTool::backupText(const RegisterValues& values, const QDateTime& when) const
+{
+    const AppState& state = window_.state();
+    const MemoryTable table = renderValues(state, values);
+    const QString comment = tr("寄存器备份 %1 设备ID %2 端口 COM%3 %4 序列号 %5")
+                                .arg(when.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")), window_.设备ID->currentText())
+                                .arg(window_.端口1->portNumber())
+                                .arg(window_.端口1->deviceName(), fromUtf8(serialText(table)));
+    const std::array<std::string, SettingsFile::ColumnCount> titles{
+        toUtf8(tr("地址")), toUtf8(tr("备注")), toUtf8(tr("原始值")), toUtf8(tr("显示值")), toUtf8(tr("写入上限"))};
+
+    std::vector<SettingsFile::Row> rows;
+    for (int r = 0; r < ModbusWire::RegisterCount; ++r)
+        rows.push_back({r, state.remarkList[std::size_t(r)], values[std::size_t(r)], table.getCellText(r, 1),
+                        ConversionRules::textToInt(state.limitList[std::size_t(r)])});
+    return QByteArray::fromStdString(SettingsFile::write(toUtf8(comment), titles, rows));
+}
+
+bool BackupTool::saveFile(const QString& path, const QByteArray& bytes, QString& error)
+{
+    QSaveFile file(path);
+    // Unbuffered: a buffered short write (a full disk, a size limit) is
+    // dropped in flush() without an error, and commit() would keep half a file.
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) {
+        error = file.errorString();
+        return false;
+    }
+    if (file.write(bytes) != bytes.size()) {
+        error = file.errorString();
+        file.cancelWriting();
+        return false;
+    }
+    if (!file.commit()) {
+        error = file.errorString();
+        return false;
+    }
+    return true;
+}
+
+QString BackupTool::problemText(SettingsFile::Problem problem)
+{
+    using SettingsFile::Problem;
+    switch (problem) {
+    case Problem::None:
+        break;
+    case Problem::Empty:
+        return tr("文件是空的");
+    case Problem::UnclosedQuote:
+        return tr("引号没有闭合");
+    case Problem::MissingHeader:
+        return tr("缺少标题行");
+    case Problem::MissingColumn:
+        return tr("列数不足，需要地址、备注、原始值、显示值、写入上限五列");
+    case Problem::BadAddress:
+        return tr("地址不是整数");
+    case Problem::AddressOutOfRange:
+        return tr("地址超出 0 到 41");
+    case Problem::DuplicateAddress:
+        return tr("地址重复");
+    case Problem::BadValue:
+        return tr("原始值不是整数");
+    case Problem::ValueOutOfRange:
+        return tr("原始值超出 0 到 65535");
+    case Problem::NoRegisters:
+        return tr("没有寄存器行");
+    }
+    return {};
+}
+
+void BackupTool::backUp()
+{
+    if (waiting_ != Waiting::Nothing)
+        return;
+    if (!window_.端口1->isOpen()) {
+        showMessage(tr("备份失败：未联机。"), true);
+        return;
+    }
+    waiting_ = Waiting::BackupRead;
+    setBusy(true);
+    read_.start();
+}
+
+void BackupTool::restore()
+{
+    if (waiting_ != Waiting::Nothing)
+        return;
+    auto* dialog = new QFileDialog(&window_, tr("选择要恢复的参数文件"), folder(), tr("CSV 文件 (*.csv);;所有文件 (*)"));
+    dialog->setObjectName(QStringLiteral("restoreFileDialog"));
+    dialog->setOption(QFileDialog::DontUseNativeDialog);
+    dialog->setAcceptMode(QFileDialog::AcceptOpen);
+    dialog->setFileMode(QFileDialog::ExistingFile);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    connect(dialog, &QFileDialog::fileSelected, this, &BackupTool::restoreFrom);
+    dialog->open();
+}
+
+void BackupTool::restoreFrom(const QString& path)
+{
+    if (waiting_ != Waiting::Nothing)
+        return;
+    const QString name = QFileInfo(path).fileName();
+    QFile file(path);
+    if (file.size() > LargestFile) {
+        showMessage(tr("无法恢复：%1 不是参数文件（过大）。未写入任何寄存器。").arg(name), true);
+        return;
+    }
+    if (!file.open(QIODevice::ReadOnly)) {
+        showMessage(tr("无法恢复：%1 打不开（%2）。未写入任何寄存器。").arg(name, file.errorString()), true);
+        return;
+    }
+    const QByteArray bytes = file.readAll();
+    const SettingsFile::Parsed parsed = SettingsFile::parse(std::string_view(bytes.constData(), std::size_t(bytes.size())));
+    if (parsed.problem != SettingsFile::Problem::None) {
+        showMessage(tr("无法恢复：%1 第 %2 行：%3。未写入任何寄存器。")
+                        .arg(name)
+                        .arg(parsed.line)
+                        .arg(problemText(parsed.problem)),
+                    true);
+        return;
+    }
+    if (!window_.端口1->isOpen()) {
+        showMessage(tr("无法恢复：未联机。"), true);
+        return;
+    }
+    restorePath_ = path;
+    restoreEntries_ = parsed.entries;
+    waiting_ = Waiting::RestoreRead;
+    setBusy(true);
+    read_.start();
+}
+
+void BackupTool::onRead(const QByteArray& frame)
+{
+    const Waiting was = waiting_;
+    waiting_ = Waiting::Nothing;
+    setBusy(false);
+    if (frame.size() < ModbusWire::ReplyLength)
+        return onReadFailed();
+    const RegisterValues values = valuesOfFrame(reinterpret_cast<const std::uint8_t*>(frame.constData()));
+
+    if (was == Waiting::BackupRead) {
+        backupValues_ = values;
+        backupTime_ = QDateTime::currentDateTime();
+        const QString suggested = defaultFileName(renderValues(window_.state(), values), backupTime_);
+        QDir().mkpath(QFileInfo(suggested).absolutePath());
+        auto* dialog = new QFileDialog(&window_, tr("保存参数备份"), suggested, tr("CSV 文件 (*.csv)"));
+        dialog->setObjectName(QStringLiteral("backupFileDialog"));
+        dialog->setOption(QFileDialog::DontUseNativeDialog);
+        dialog->setAcceptMode(QFileDialog::AcceptSave);
+        dialog->setDefaultSuffix(QStringLiteral("csv"));
+        dialog->selectFile(suggested);
+        dialog->setAttribute(Qt::WA_DeleteOnClose);
+        connect(dialog, &QFileDialog::fileSelected, this, &BackupTool::saveBackupTo);
+        dialog->open();
+        return;
+    }
+    if (was == Waiting::RestoreRead) {
+        if (dialog_ && !dialog_->running())
+            dialog_->close();
+        dialog_ = new RestoreDialog(window_, QFileInfo(restorePath_).fileName(), restoreEntries_, values);
+        dialog_->show();
+        emit restoreDialogOpened(dialog_);
+    }
+}
+
+void BackupTool::onReadFailed()
+{
+    const Waiting was = waiting_;
+    waiting_ = Waiting::Nothing;
+    setBusy(false);
+    if (was == Waiting::BackupRead)
+        showMessage(tr("备份失败：仪表无应答，没有保存文件。"), true);
+    else if (was == Waiting::RestoreRead)
+        showMessage(tr("无法恢复：读取仪表当前值时仪表无应答。未写入任何寄存器。"), true);
+}
+
+void BackupTool::saveBackupTo(const QString& path)
+{
+    QString error;
+    if (!saveFile(path, backupText(backupValues_, backupTime_), error)) {
+        showMessage(tr("备份失败：%1 无法保存（%2）。").arg(QDir::toNativeSeparators(path), error), true);
+        return;
+    }
+    showMessage(tr("已备份 %1 个寄存器到 %2。").arg(ModbusWire::RegisterCount).arg(QDir::toNativeSeparators(path)),
+                false);
+    emit backupSaved(path);
+}
+
+void BackupTool::setBusy(bool busy)
+{
+    backupButton->setEnabled(!busy);
+    restoreButton->setEnabled(!busy);
+}
+
+bool BackupTool::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::LanguageChange)
+        retranslate();
+    return QObject::eventFilter(watched, event);
+}
+
+void BackupTool::retranslate()
+{
+    backupButton->setText(tr("备份参数"));
+    backupButton->setAccessibleName(backupButton->text());
+    restoreButton->setText(tr("恢复参数"));
+    restoreButton->setAccessibleName(restoreButton->text());
+}
+
+void BackupTool::showMessage(const QString& text, bool problem)
+{
+    lastMessage_ = text;
+    auto* box = new QMessageBox(problem ? QMessageBox::Warning : QMessageBox::Information,
+                                problem ? tr("备份与恢复：失败") : tr("备份与恢复"), text, QMessageBox::Ok, &window_);
+    box->setObjectName(QStringLiteral("backupMessage"));
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->open();
+    emit messageShown(text);
+}

@@ -1,0 +1,370 @@
+#include "backup/restoredialog.h"
+
+#include "app/appstate.h"
+#include "app/conversionrules.h"
+#include "backup/restoreplan.h"
+#include "console/mainwindow.h"
+#include "console/periodtimer.h"
+#include "console/registerlist.h"
+
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTableWidget>
+#include <QVBoxLayout>
+
+#include <algorithm>
+
+namespace {
+
+QString fromUtf8(const std::string& text)
+{
+    return QString::fromUtf8(text.data(), qsizetype(text.size()));
+}
+
+QPushButton* button(const QString& text, const char* name, QWidget* parent)
+{
+    auto* b = new QPushButton(text, parent);
+    b->setObjectName(QString::fromUtf8(name));
+    b->setAccessibleName(text);
+    return b;
+}
+
+QTableWidgetItem* cell(const QString& text)
+{
+    auto* item = new QTableWidgetItem(text);
+    item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable);
+    return item;
+}
+
+} // namespace
+
+RestoreDialog::RestoreDialog(MainWindow& window, const QString& fileName,
+                             const std::vector<SettingsFile::Entry>& entries, const RegisterValues& meterValues)
+    : QDialog(&window)
+    , window_(window)
+    , entries_(entries)
+    , meterValues_(meterValues)
+{
+    setObjectName(QStringLiteral("restoreDialog"));
+    setWindowTitle(tr("恢复参数"));
+    setModal(false);
+    setAttribute(Qt::WA_DeleteOnClose);
+
+    std::sort(entries_.begin(), entries_.end(),
+              [](const SettingsFile::Entry& a, const SettingsFile::Entry& b) { return a.address < b.address; });
+
+    // The file's values shown as the table would show them: registers the file
+    // leaves out keep the meter's value, since register 2 governs how 3, 4 and
+    // 30 read.
+    RegisterValues fileValues = meterValues_;
+    for (const SettingsFile::Entry& entry : entries_)
+        fileValues[std::size_t(entry.address)] = entry.raw;
+    const MemoryTable now = renderValues(window_.state(), meterValues_);
+    const MemoryTable file = renderValues(window_.state(), fileValues);
+
+    bool fileHasSerial = false;
+    for (const SettingsFile::Entry& entry : entries_)
+        if (entry.address >= 38 && entry.address <= 40) {
+            fileHasSerial = true;
+            serialDiffers_ = serialDiffers_ || entry.raw != meterValues_[std::size_t(entry.address)];
+        }
+
+    auto* layout = new QVBoxLayout(this);
+    auto* fileLabel = new QLabel(tr("文件：%1").arg(fileName), this);
+    fileLabel->setObjectName(QStringLiteral("restoreFile"));
+    fileLabel->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    layout->addWidget(fileLabel);
+
+    serialWarning_ = new QLabel(this);
+    serialWarning_->setObjectName(QStringLiteral("serialWarning"));
+    serialWarning_->setWordWrap(true);
+    serialWarning_->setStyleSheet(QStringLiteral("QLabel { color: #b00000; font-weight: bold; }"));
+    if (serialDiffers_)
+        serialWarning_->setText(tr("注意：此文件来自另一台仪表（文件中序列号 %1，当前仪表序列号 %2）。")
+                                    .arg(fromUtf8(serialText(file)), fromUtf8(serialText(now))));
+    else if (!fileHasSerial)
+        serialWarning_->setText(tr("注意：文件中没有序列号，无法确认它来自这台仪表。"));
+    serialWarning_->setVisible(!serialWarning_->text().isEmpty());
+    serialWarning_->setAccessibleName(serialWarning_->text());
+    layout->addWidget(serialWarning_);
+
+    table_ = new QTableWidget(int(entries_.size()), ColumnCount, this);
+    table_->setObjectName(QStringLiteral("restoreTable"));
+    table_->setAccessibleName(tr("寄存器对比"));
+    table_->setHorizontalHeaderLabels(
+        {tr("寄存器"), tr("备注"), tr("当前值"), tr("文件中的值"), tr("写入"), tr("提示"), tr("结果")});
+    table_->verticalHeader()->hide();
+    table_->setSelectionBehavior(QAbstractItemView::SelectRows);
+    table_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    for (int row = 0; row < int(entries_.size()); ++row) {
+        const int address = entries_[std::size_t(row)].address;
+        const std::uint16_t fileValue = entries_[std::size_t(row)].raw;
+        const std::string& remark = window_.state().remarkList[std::size_t(address)];
+        const std::int32_t limit = ConversionRules::textToInt(window_.state().limitList[std::size_t(address)]);
+
+        table_->setItem(row, AddressColumn, cell(QStringLiteral("%1 (0x%2)").arg(address).arg(address, 4, 16, QLatin1Char('0')).toUpper()));
+        table_->setItem(row, RemarkColumn, cell(fromUtf8(remark)));
+        auto* nowItem = cell(fromUtf8(shownText(now, address)));
+        nowItem->setToolTip(QString::number(meterValues_[std::size_t(address)]));
+        table_->setItem(row, NowColumn, nowItem);
+        auto* fileItem = cell(fromUtf8(shownText(file, address)));
+        fileItem->setToolTip(QString::number(fileValue));
+        table_->setItem(row, FileColumn, fileItem);
+
+        const bool writable = RestorePlan::mayWrite(address, fileValue);
+        auto* tick = new QTableWidgetItem;
+        tick->setFlags(writable ? Qt::ItemIsEnabled | Qt::ItemIsUserCheckable | Qt::ItemIsSelectable
+                                : Qt::ItemIsSelectable);
+        const bool ticked = writable
+                            && RestorePlan::tickedByDefault(address, fileValue, meterValues_[std::size_t(address)], limit);
+        tick->setCheckState(ticked ? Qt::Checked : Qt::Unchecked);
+        table_->setItem(row, WriteColumn, tick);
+
+        QString caution;
+        switch (RestorePlan::cautionFor(address)) {
+        case RestorePlan::Caution::DeviceAddress:
+            caution = writable ? tr("设备地址：最后写入；写入后仪表改用新地址，设备ID随之改变")
+                               : tr("设备地址：文件中的 %1 不是 1 到 247 的地址，不能写入").arg(fileValue);
+            break;
+        case RestorePlan::Caution::OutputMode:
+            caution = tr("输出模式：离开Modbus模式会断开通讯；在设备地址之前、其余寄存器之后写入");
+            break;
+        case RestorePlan::Caution::Calibration:
+            caution = tr("校准值：非专业人士不要修改");
+            break;
+        case RestorePlan::Caution::Measured:
+            caution = tr("测量值或状态：由仪表自己更新");
+            break;
+        case RestorePlan::Caution::None:
+            break;
+        }
+        auto* cautionItem = cell(caution);
+        if (!caution.isEmpty())
+            cautionItem->setForeground(QColor(0xb0, 0, 0));
+        table_->setItem(row, CautionColumn, cautionItem);
+        table_->setItem(row, ResultColumn, cell(QString()));
+    }
+    table_->resizeColumnsToContents();
+    table_->setColumnWidth(RemarkColumn, std::min(table_->columnWidth(RemarkColumn), 260));
+    table_->horizontalHeader()->setStretchLastSection(true);
+    layout->addWidget(table_, 1);
+
+    progress_ = new QProgressBar(this);
+    progress_->setObjectName(QStringLiteral("restoreProgress"));
+    progress_->setAccessibleName(tr("写入进度"));
+    progress_->setRange(0, 1);
+    progress_->setValue(0);
+    layout->addWidget(progress_);
+
+    summary_ = new QLabel(this);
+    summary_->setObjectName(QStringLiteral("restoreSummary"));
+    summary_->setWordWrap(true);
+    summary_->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    layout->addWidget(summary_);
+
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch(1);
+    writeButton_ = button(tr("写入"), "写入", this);
+    stopButton_ = button(tr("停止"), "停止", this);
+    stopButton_->setEnabled(false);
+    closeButton_ = button(tr("关闭"), "关闭", this);
+    buttons->addWidget(writeButton_);
+    buttons->addWidget(stopButton_);
+    buttons->addWidget(closeButton_);
+    layout->addLayout(buttons);
+
+    connect(writeButton_, &QPushButton::clicked, this, &RestoreDialog::startWriting);
+    connect(stopButton_, &QPushButton::clicked, this, [this] {
+        if (run_)
+            run_->stop();
+        stopButton_->setEnabled(false);
+    });
+    connect(closeButton_, &QPushButton::clicked, this, &QDialog::close);
+
+    resize(900, 560);
+}
+
+RestoreDialog::~RestoreDialog()
+{
+    setWindowBusy(false);
+}
+
+int RestoreDialog::rowOf(int address) const
+{
+    for (std::size_t row = 0; row < entries_.size(); ++row)
+        if (entries_[row].address == address)
+            return int(row);
+    return -1;
+}
+
+bool RestoreDialog::isTicked(int address) const
+{
+    const int row = rowOf(address);
+    return row >= 0 && table_->item(row, WriteColumn)->checkState() == Qt::Checked;
+}
+
+void RestoreDialog::setTicked(int address, bool ticked)
+{
+    const int row = rowOf(address);
+    if (row >= 0)
+        table_->item(row, WriteColumn)->setCheckState(ticked ? Qt::Checked : Qt::Unchecked);
+}
+
+QString RestoreDialog::resultText(int address) const
+{
+    const int row = rowOf(address);
+    return row < 0 ? QString() : table_->item(row, ResultColumn)->text();
+}
+
+void RestoreDialog::startWriting()
+{
+    if (run_)
+        return;
+    std::vector<int> ticked;
+    for (const SettingsFile::Entry& entry : entries_)
+        if (isTicked(entry.address))
+            ticked.push_back(entry.address);
+    if (ticked.empty()) {
+        summary_->setText(tr("没有勾选要写入的寄存器。"));
+        return;
+    }
+    std::vector<RestoreRun::Step> steps;
+    for (int address : RestorePlan::writeOrder(ticked))
+        steps.push_back({address, entries_[std::size_t(rowOf(address))].raw});
+
+    for (int row = 0; row < table_->rowCount(); ++row) {
+        QTableWidgetItem* tick = table_->item(row, WriteColumn);
+        tick->setFlags(tick->flags() & ~Qt::ItemIsEnabled);
+        table_->item(row, ResultColumn)->setText(tick->checkState() == Qt::Checked ? tr("未尝试") : QString());
+    }
+    writeButton_->setEnabled(false);
+    stopButton_->setEnabled(true);
+    closeButton_->setEnabled(false);
+    progress_->setRange(0, int(steps.size()));
+    progress_->setValue(0);
+    summary_->setText(tr("正在写入…"));
+
+    setWindowBusy(true);
+    run_ = new RestoreRun(window_, std::move(steps), this);
+    connect(run_, &RestoreRun::stepStarted, this, &RestoreDialog::onStepStarted);
+    connect(run_, &RestoreRun::stepFinished, this, &RestoreDialog::onStepFinished);
+    connect(run_, &RestoreRun::finished, this, &RestoreDialog::onRunFinished);
+    run_->start();
+}
+
+void RestoreDialog::onStepStarted(int index)
+{
+    const int row = rowOf(run_->steps()[std::size_t(index)].address);
+    table_->item(row, ResultColumn)->setText(tr("正在写入…"));
+    table_->scrollToItem(table_->item(row, ResultColumn));
+}
+
+void RestoreDialog::onStepFinished(int index)
+{
+    const int row = rowOf(run_->steps()[std::size_t(index)].address);
+    table_->item(row, ResultColumn)->setText(outcomeText(index));
+    if (run_->outcome(index) != RestoreRun::Outcome::Verified)
+        table_->item(row, ResultColumn)->setForeground(QColor(0xb0, 0, 0));
+    progress_->setValue(index + 1);
+}
+
+QString RestoreDialog::outcomeText(int index) const
+{
+    const RestoreRun::Step& step = run_->steps()[std::size_t(index)];
+    const int written = run_->written(index);
+    switch (run_->outcome(index)) {
+    case RestoreRun::Outcome::NotTried:
+        return tr("未尝试");
+    case RestoreRun::Outcome::Verified:
+        if (written != step.value)
+            return tr("已写入并核对：%1（按写入上限截取）").arg(written);
+        return tr("已写入并核对：%1").arg(written);
+    case RestoreRun::Outcome::NotConnected:
+        return tr("失败：未联机");
+    case RestoreRun::Outcome::NoAnswer:
+        return tr("失败：仪表无应答");
+    case RestoreRun::Outcome::Exception:
+        return tr("失败：仪表拒绝（异常码 %1）").arg(run_->detail(index));
+    case RestoreRun::Outcome::WrongAnswer:
+        return tr("失败：应答无效");
+    case RestoreRun::Outcome::NoReadBack:
+        return tr("失败：已写入 %1，读回时仪表无应答").arg(written);
+    case RestoreRun::Outcome::ReadBackDiffers:
+        return tr("失败：写入 %1，读回 %2").arg(written).arg(run_->detail(index));
+    }
+    return {};
+}
+
+void RestoreDialog::onRunFinished()
+{
+    int verified = 0;
+    int notTried = 0;
+    QString failure;
+    for (int i = 0; i < int(run_->steps().size()); ++i) {
+        const RestoreRun::Outcome outcome = run_->outcome(i);
+        if (outcome == RestoreRun::Outcome::Verified)
+            ++verified;
+        else if (outcome == RestoreRun::Outcome::NotTried)
+            ++notTried;
+        else
+            failure = tr("寄存器 %1：%2。").arg(run_->steps()[std::size_t(i)].address).arg(outcomeText(i));
+    }
+    QString text = run_->startFailed() ? tr("仪表无应答，未写入任何寄存器。")
+                                        : tr("已写入并核对 %1 个寄存器。").arg(verified);
+    if (!failure.isEmpty())
+        text += QLatin1Char(' ') + failure;
+    if (notTried > 0 && !run_->startFailed())
+        text += QLatin1Char(' ')
+                + (run_->stopped() && failure.isEmpty() ? tr("已停止，%1 个未尝试。") : tr("%1 个未尝试。")).arg(notTried);
+    summary_->setText(text);
+    summary_->setAccessibleName(text);
+    stopButton_->setEnabled(false);
+    closeButton_->setEnabled(true);
+
+    setWindowBusy(false);
+    // Automatic reading resumes, and the table shows what the meter holds now.
+    window_.时钟2->setPeriod(window_.refreshPeriod());
+    window_.readRegisters();
+    emit runFinished();
+}
+
+// The window's own reads, edits and connection would cut into the run.
+void RestoreDialog::setWindowBusy(bool busy)
+{
+    if (busy) {
+        window_.时钟2->setPeriod(0);
+        const QList<QWidget*> controls{window_.超级列表框1, window_.读取数据,  window_.自动读取选择框,
+                                       window_.隔几秒,      window_.设备ID,    window_.联机按钮,
+                                       window_.串口模式切换,
+                                       window_.findChild<QWidget*>(QStringLiteral("备份参数")),
+                                       window_.findChild<QWidget*>(QStringLiteral("恢复参数"))};
+        for (QWidget* control : controls)
+            if (control && control->isEnabled()) {
+                control->setEnabled(false);
+                disabledWhileBusy_.emplace_back(control);
+            }
+        return;
+    }
+    for (const QPointer<QWidget>& control : disabledWhileBusy_)
+        if (control)
+            control->setEnabled(true);
+    disabledWhileBusy_.clear();
+}
+
+void RestoreDialog::closeEvent(QCloseEvent* event)
+{
+    // Closing mid-run would leave a write unverified: stop first.
+    if (running()) {
+        run_->stop();
+        event->ignore();
+        return;
+    }
+    QDialog::closeEvent(event);
+}

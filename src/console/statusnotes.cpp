@@ -1,0 +1,113 @@
+#include "console/statusnotes.h"
+
+#include <QLabel>
+#include <QStringList>
+#include <QWidget>
+
+namespace {
+
+QString clock(const QDateTime& at)
+{
+    return at.toString(QStringLiteral("HH:mm:ss"));
+}
+
+} // namespace
+
+StatusNotes::StatusNotes(QWidget& lamp, QLabel& note)
+    : lamp_(lamp)
+    , note_(note)
+{
+}
+
+void StatusNotes::fault(std::function<QString()> text)
+{
+    fault_ = std::move(text);
+    faultAt_ = QDateTime::currentDateTime();
+    faultCurrent_ = true;
+    updateLamp();
+}
+
+void StatusNotes::tableShown(const QDateTime& at)
+{
+    lastTable_ = at;
+    // Once a second is enough for the time the tooltip gives; a fault ends at once.
+    const qint64 second = at.toSecsSinceEpoch();
+    if (faultCurrent_ || second != lastTableSecond_) {
+        faultCurrent_ = false;
+        lastTableSecond_ = second;
+        updateLamp();
+    }
+    if (stale_) {
+        stale_ = false;
+        updateNote();
+    } else if (!note_.toolTip().isEmpty()) {
+        updateNote();
+    }
+}
+
+void StatusNotes::setDiscarded(std::uint64_t count)
+{
+    discarded_ = count;
+    updateLamp();
+}
+
+void StatusNotes::addSettingsProblem(const QString& text)
+{
+    if (text.isEmpty() || settingsProblems_.contains(text))
+        return;
+    settingsProblems_ << text;
+    updateLamp();
+}
+
+void StatusNotes::setStale(bool stale)
+{
+    if (stale == stale_)
+        return;
+    stale_ = stale;
+    updateNote();
+}
+
+void StatusNotes::setEditNote(const QString& text)
+{
+    if (text == editNote_)
+        return;
+    editNote_ = text;
+    updateNote();
+}
+
+void StatusNotes::updateLamp()
+{
+    QStringList lines;
+    if (faultCurrent_) {
+        lines << tr("故障（%1）：%2").arg(clock(faultAt_), fault_());
+    } else {
+        if (lastTable_.isValid())
+            lines << tr("正常，上一帧数据 %1").arg(clock(lastTable_));
+        if (fault_)
+            lines << tr("最近故障（%1）：%2").arg(clock(faultAt_), fault_());
+    }
+    if (discarded_ > 0)
+        lines << tr("已丢弃 %1 帧").arg(discarded_);
+    lines << settingsProblems_;
+    lamp_.setToolTip(lines.join(QLatin1Char('\n')));
+    // Assistive tools read the same, and are told when it changes.
+    lamp_.setAccessibleDescription(lamp_.toolTip());
+}
+
+void StatusNotes::retranslate()
+{
+    updateLamp();
+    updateNote();
+}
+
+void StatusNotes::updateNote()
+{
+    QStringList parts;
+    if (stale_)
+        parts << tr("数据已过时");
+    if (!editNote_.isEmpty())
+        parts << editNote_;
+    note_.setText(parts.join(QStringLiteral("  ")));
+    note_.setToolTip(stale_ && lastTable_.isValid() ? tr("上一帧数据：%1").arg(clock(lastTable_)) : QString());
+    note_.setAccessibleName(parts.isEmpty() ? tr("状态提示") : note_.text());
+}

@@ -1,0 +1,57 @@
+#pragma once
+
+#include <QCoreApplication>
+#include <QDateTime>
+#include <QString>
+#include <QStringList>
+
+#include <cstdint>
+#include <functional>
+
+class QLabel;
+class QWidget;
+
+// What the window tells the operator beyond the lamp's colour: the lamp's
+// tooltip (the fault now, or that the line is well with the time of the last
+// table and the last fault with its time) and the short note in the tool strip
+// (a table that is out of date, an edit that was not written).
+class StatusNotes {
+    Q_DECLARE_TR_FUNCTIONS(StatusNotes)
+public:
+    StatusNotes(QWidget& lamp, QLabel& note);
+
+    // A fault that holds now; it stays the last fault after recovery. The text
+    // is made again in the current language on each change.
+    void fault(std::function<QString()> text);
+    // A table was rendered: the line is well again.
+    void tableShown(const QDateTime& at);
+    void setDiscarded(std::uint64_t count);
+    // Each told once per run, kept below whatever else the tooltip says.
+    void addSettingsProblem(const QString& text);
+
+    void setStale(bool stale);
+    bool isStale() const { return stale_; }
+    // Why the last edit was not written as typed; empty clears it.
+    void setEditNote(const QString& text);
+
+    QDateTime lastTable() const { return lastTable_; }
+
+    // Sets the tooltip and the note again in the current language.
+    void retranslate();
+
+private:
+    void updateLamp();
+    void updateNote();
+
+    QWidget& lamp_;
+    QLabel& note_;
+    std::function<QString()> fault_;
+    QDateTime faultAt_;
+    bool faultCurrent_ = false;
+    QDateTime lastTable_;
+    qint64 lastTableSecond_ = -1;
+    std::uint64_t discarded_ = 0;
+    QStringList settingsProblems_;
+    bool stale_ = false;
+    QString editNote_;
+};

@@ -1,0 +1,462 @@
+#include "finder/finderdialog.h"
+
+#include "finder/portdiscovery.h"
+#include "finder/scanorder.h"
+
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QListWidget>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QSettings>
+#include <QSpinBox>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+
+namespace {
+
+constexpr int DeviceRole = Qt::UserRole;
+constexpr int ComNumberRole = Qt::UserRole + 1;
+// The rates of the window's baud list, 9600 first as it is tried first.
+const int Bauds[] = {9600, 2400, 4800, 14400, 19200, 38400, 115200};
+
+template <typename W>
+W* named(W* widget, const char* objectName)
+{
+    widget->setObjectName(QString::fromLatin1(objectName));
+    return widget;
+}
+
+QString minutesAndSeconds(qint64 ms)
+{
+    const qint64 seconds = (ms + 999) / 1000;
+    return QStringLiteral("%1:%2").arg(seconds / 60).arg(seconds % 60, 2, 10, QLatin1Char('0'));
+}
+
+} // namespace
+
+FinderDialog::FinderDialog(const QSettings& settings, QWidget* parent)
+    : QDialog(parent), settings_(settings), scanner_(settings)
+{
+    setObjectName(QStringLiteral("finderDialog"));
+    setModal(false);
+    buildControls();
+
+    scanner_.setHeldCheck([this](const QString& device) {
+        const QString held = heldDevice_ ? heldDevice_() : QString();
+        return !held.isEmpty() && PortDiscovery::sameDevice(held, device);
+    });
+    connect(&scanner_, &MeterScanner::trying, this, &FinderDialog::onTrying);
+    connect(&scanner_, &MeterScanner::found, this, &FinderDialog::onFound);
+    connect(&scanner_, &MeterScanner::portSkipped, this, &FinderDialog::onSkipped);
+    connect(&scanner_, &MeterScanner::finished, this, &FinderDialog::onFinished);
+    prepare(currentDeviceId_);
+}
+
+FinderDialog::~FinderDialog()
+{
+    // The scanner's signals must not reach a half-destroyed dialog.
+    scanner_.disconnect(this);
+    scanner_.stop();
+}
+
+void FinderDialog::buildControls()
+{
+    auto* portBox = portBox_ = named(new QGroupBox(this), "finderPortBox");
+    ports = named(new QListWidget(portBox), "finderPorts");
+    refreshButton = named(new QPushButton(portBox), "finderRefresh");
+    auto* portLayout = new QVBoxLayout(portBox);
+    portLayout->addWidget(ports);
+    portLayout->addWidget(refreshButton, 0, Qt::AlignLeft);
+
+    auto* baudBox = baudBox_ = named(new QGroupBox(this), "finderBaudBox");
+    auto* baudLayout = new QGridLayout(baudBox);
+    int column = 0;
+    for (int baud : Bauds) {
+        auto* box = new QCheckBox(QString::number(baud), baudBox);
+        box->setObjectName(QStringLiteral("finderBaud%1").arg(baud));
+        box->setAccessibleName(box->text());
+        box->setChecked(true);
+        baudLayout->addWidget(box, column / 4, column % 4);
+        baudBoxes.push_back(box);
+        ++column;
+    }
+
+    auto* idBox = idBox_ = named(new QGroupBox(this), "finderIdBox");
+    auto* fromLabel = fromLabel_ = named(new QLabel(idBox), "finderFromLabel");
+    firstId = named(new QSpinBox(idBox), "finderFirstId");
+    firstId->setRange(ScanOrder::FirstDeviceId, ScanOrder::LastDeviceId);
+    firstId->setValue(ScanOrder::FirstDeviceId);
+    fromLabel->setBuddy(firstId);
+    auto* toLabel = toLabel_ = named(new QLabel(idBox), "finderToLabel");
+    lastId = named(new QSpinBox(idBox), "finderLastId");
+    lastId->setRange(ScanOrder::FirstDeviceId, ScanOrder::LastDeviceId);
+    lastId->setValue(ScanOrder::LastDeviceId);
+    toLabel->setBuddy(lastId);
+    idOrderNote = named(new QLabel(idBox), "finderIdOrder");
+    idOrderNote->setWordWrap(true);
+    auto* idLayout = new QGridLayout(idBox);
+    idLayout->addWidget(fromLabel, 0, 0);
+    idLayout->addWidget(firstId, 0, 1);
+    idLayout->addWidget(toLabel, 0, 2);
+    idLayout->addWidget(lastId, 0, 3);
+    idLayout->addWidget(idOrderNote, 1, 0, 1, 4);
+
+    stopAtFind = named(new QCheckBox(this), "finderStopAtFind");
+    stopAtFind->setChecked(true);
+    startButton = named(new QPushButton(this), "finderStart");
+    startButton->setDefault(true);
+    stopButton = named(new QPushButton(this), "finderStop");
+    progress = named(new QProgressBar(this), "finderProgress");
+    progress->setRange(0, 1);
+    progress->setValue(0);
+    status = named(new QLabel(this), "finderStatus");
+    status->setWordWrap(true);
+    status->setTextInteractionFlags(Qt::TextSelectableByMouse);
+
+    results = named(new QTreeWidget(this), "finderResults");
+    results->setRootIsDecorated(false);
+    results->header()->setStretchLastSection(true);
+    useButton = named(new QPushButton(this), "finderUse");
+    closeButton = named(new QPushButton(this), "finderClose");
+
+    auto* scanRow = new QHBoxLayout;
+    scanRow->addWidget(stopAtFind);
+    scanRow->addStretch(1);
+    scanRow->addWidget(startButton);
+    scanRow->addWidget(stopButton);
+    auto* useRow = new QHBoxLayout;
+    useRow->addStretch(1);
+    useRow->addWidget(useButton);
+    useRow->addWidget(closeButton);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(portBox);
+    layout->addWidget(baudBox);
+    layout->addWidget(idBox);
+    layout->addLayout(scanRow);
+    layout->addWidget(progress);
+    layout->addWidget(status);
+    layout->addWidget(results, 1);
+    layout->addLayout(useRow);
+    resize(560, 620);
+
+    connect(refreshButton, &QPushButton::clicked, this, &FinderDialog::refreshPorts);
+    connect(startButton, &QPushButton::clicked, this, &FinderDialog::startScan);
+    connect(stopButton, &QPushButton::clicked, this, &FinderDialog::stopScan);
+    connect(useButton, &QPushButton::clicked, this, &FinderDialog::useSelected);
+    connect(closeButton, &QPushButton::clicked, this, &FinderDialog::close);
+    connect(results, &QTreeWidget::itemSelectionChanged, this, [this] {
+        useButton->setEnabled(!scanner_.isRunning() && !results->selectedItems().isEmpty());
+    });
+    connect(results, &QTreeWidget::itemDoubleClicked, this, &FinderDialog::useSelected);
+    setScanning(false);
+}
+
+// Every fixed text, set again when the language changes; what a scan has
+// written (notes, results) stays as it was.
+void FinderDialog::retranslate()
+{
+    setWindowTitle(tr("查找仪表"));
+    portBox_->setTitle(tr("串口"));
+    ports->setAccessibleName(tr("串口"));
+    refreshButton->setText(tr("刷新"));
+    baudBox_->setTitle(tr("波特率"));
+    idBox_->setTitle(tr("设备ID"));
+    fromLabel_->setText(tr("从"));
+    firstId->setAccessibleName(fromLabel_->text());
+    toLabel_->setText(tr("到"));
+    lastId->setAccessibleName(toLabel_->text());
+    idOrderNote->setText(tr("先试当前的 %1，再试 1–10，然后其余").arg(currentDeviceId_));
+    stopAtFind->setText(tr("找到后停止"));
+    startButton->setText(tr("开始查找"));
+    stopButton->setText(tr("停止"));
+    progress->setAccessibleName(tr("进度"));
+    results->setAccessibleName(tr("查找结果"));
+    results->setHeaderLabels({tr("串口"), tr("波特率"), tr("设备ID"), tr("序列号")});
+    useButton->setText(tr("使用此设置"));
+    closeButton->setText(tr("关闭"));
+    const std::initializer_list<QAbstractButton*> buttons{refreshButton, stopAtFind, startButton,
+                                                          stopButton,    useButton,  closeButton};
+    for (QAbstractButton* button : buttons)
+        button->setAccessibleName(button->text());
+}
+
+void FinderDialog::changeEvent(QEvent* event)
+{
+    QDialog::changeEvent(event);
+    if (event->type() == QEvent::LanguageChange)
+        retranslate();
+}
+
+void FinderDialog::prepare(int currentDeviceId)
+{
+    if (scanner_.isRunning())
+        return;
+    currentDeviceId_ = currentDeviceId;
+    retranslate();
+    refreshPorts();
+}
+
+QString FinderDialog::portName(const ScanPort& port) const
+{
+    return port.comNumber > 0 ? QStringLiteral("COM%1 → %2").arg(port.comNumber).arg(port.device) : port.device;
+}
+
+void FinderDialog::addPort(const ScanPort& port, const QString& label)
+{
+    auto* item = new QListWidgetItem(label, ports);
+    item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsUserCheckable | Qt::ItemIsSelectable);
+    item->setCheckState(Qt::Checked);
+    item->setData(DeviceRole, port.device);
+    item->setData(ComNumberRole, port.comNumber);
+}
+
+void FinderDialog::refreshPorts()
+{
+    if (scanner_.isRunning())
+        return;
+    ports->clear();
+    std::vector<QString> listed;
+    const auto isListed = [&](const QString& device) {
+        for (const QString& known : listed) {
+            if (PortDiscovery::sameDevice(known, device))
+                return true;
+        }
+        return false;
+    };
+    for (const PresentPort& present : PortDiscovery::presentPorts()) {
+        if (isListed(present.stablePath))
+            continue;
+        const std::vector<int> numbers = PortDiscovery::comNumbersFor(present.stablePath, settings_);
+        const ScanPort port{present.stablePath, numbers.empty() ? 0 : numbers.front()};
+        QString label = portName(port);
+        if (!present.description.isEmpty())
+            label = tr("%1（%2）").arg(label, present.description);
+        addPort(port, label);
+        listed.push_back(present.stablePath);
+    }
+    // Mapped numbers that detection does not show: pseudo-terminals, links to
+    // adapters not plugged in now.
+    for (const auto& [n, mapped] : PortDiscovery::mappedPorts(settings_)) {
+        if (isListed(mapped))
+            continue;
+        const ScanPort port{mapped, n};
+        addPort(port, portName(port));
+        listed.push_back(mapped);
+    }
+}
+
+void FinderDialog::selectOnly(const QString& device)
+{
+    bool listed = false;
+    for (int i = 0; i < ports->count(); ++i) {
+        QListWidgetItem* item = ports->item(i);
+        const bool match = PortDiscovery::sameDevice(item->data(DeviceRole).toString(), device);
+        item->setCheckState(match ? Qt::Checked : Qt::Unchecked);
+        listed = listed || match;
+    }
+    if (!listed) {
+        const std::vector<int> numbers = PortDiscovery::comNumbersFor(device, settings_);
+        const ScanPort port{device, numbers.empty() ? 0 : numbers.front()};
+        addPort(port, portName(port));
+    }
+}
+
+void FinderDialog::selectBauds(const std::vector<int>& bauds)
+{
+    for (QCheckBox* box : baudBoxes)
+        box->setChecked(std::find(bauds.begin(), bauds.end(), box->text().toInt()) != bauds.end());
+}
+
+ScanPlan FinderDialog::plan() const
+{
+    ScanPlan plan;
+    for (int i = 0; i < ports->count(); ++i) {
+        const QListWidgetItem* item = ports->item(i);
+        if (item->checkState() == Qt::Checked)
+            plan.ports.push_back({item->data(DeviceRole).toString(), item->data(ComNumberRole).toInt()});
+    }
+    std::vector<int> ticked;
+    for (const QCheckBox* box : baudBoxes) {
+        if (box->isChecked())
+            ticked.push_back(box->text().toInt());
+    }
+    plan.bauds = ScanOrder::bauds(ticked);
+    plan.deviceIds = ScanOrder::deviceIds(currentDeviceId_, firstId->value(), lastId->value());
+    plan.stopAtFirstFind = stopAtFind->isChecked();
+    return plan;
+}
+
+void FinderDialog::startScan()
+{
+    if (scanner_.isRunning())
+        return;
+    ScanPlan wanted = plan();
+    notes_.clear();
+    results->clear();
+    shownFinds_.clear();
+
+    // The window's own port is never touched: a scan would take the line from
+    // under a live connection (and the exclusive open would refuse it anyway).
+    const QString held = heldDevice_ ? heldDevice_() : QString();
+    ScanPlan runnable = wanted;
+    runnable.ports.clear();
+    for (const ScanPort& port : wanted.ports) {
+        if (!held.isEmpty() && PortDiscovery::sameDevice(held, port.device))
+            addNote(tr("%1 已由主窗口打开，不查找；请先断开").arg(portName(port)));
+        else
+            runnable.ports.push_back(port);
+    }
+    if (wanted.ports.empty())
+        addNote(tr("请至少选择一个串口"));
+    if (wanted.bauds.empty())
+        addNote(tr("请至少选择一个波特率"));
+    if (wanted.deviceIds.empty())
+        addNote(tr("设备ID范围为空"));
+    if (runnable.ports.empty() || runnable.bauds.empty() || runnable.deviceIds.empty()) {
+        status->setText(notes_.join(QLatin1Char('\n')));
+        return;
+    }
+    setScanning(true);
+    progress->setRange(0, int(runnable.ports.size() * runnable.bauds.size() * runnable.deviceIds.size()));
+    progress->setValue(0);
+    scanner_.start(runnable);
+}
+
+void FinderDialog::stopScan()
+{
+    scanner_.stop();
+}
+
+void FinderDialog::setScanning(bool scanning)
+{
+    startButton->setEnabled(!scanning);
+    stopButton->setEnabled(scanning);
+    refreshButton->setEnabled(!scanning);
+    ports->setEnabled(!scanning);
+    for (QCheckBox* box : baudBoxes)
+        box->setEnabled(!scanning);
+    firstId->setEnabled(!scanning);
+    lastId->setEnabled(!scanning);
+    stopAtFind->setEnabled(!scanning);
+    useButton->setEnabled(!scanning && !results->selectedItems().isEmpty());
+}
+
+void FinderDialog::addNote(const QString& note)
+{
+    notes_ << note;
+}
+
+void FinderDialog::onTrying(const ScanPort& port, int baud, int deviceId)
+{
+    progress->setValue(scanner_.combinationsDone());
+    QStringList lines = notes_;
+    lines << tr("正在尝试 %1，%2 波特，设备ID %3；剩余约 %4")
+                 .arg(portName(port))
+                 .arg(baud)
+                 .arg(deviceId)
+                 .arg(minutesAndSeconds(scanner_.remainingMs()));
+    status->setText(lines.join(QLatin1Char('\n')));
+}
+
+void FinderDialog::onFound(const MeterFind& find)
+{
+    QString what = find.serialNumber;
+    if (find.kind == AnswerKind::Exception)
+        what = tr("异常应答，代码 %1").arg(find.exceptionCode);
+    else if (find.kind == AnswerKind::ReadReply)
+        what = tr("Modbus 设备，但不是本仪表的应答");
+    auto* item = new QTreeWidgetItem(
+        results, {portName(find.port), QString::number(find.baud), QString::number(find.deviceId), what});
+    item->setToolTip(3, what);
+    for (int column = 0; column < 3; ++column)
+        results->resizeColumnToContents(column);
+    shownFinds_.push_back(find);
+    if (results->topLevelItemCount() == 1)
+        results->setCurrentItem(item);
+}
+
+void FinderDialog::onSkipped(const ScanPort& port, MeterScanner::Skip why, const QString& detail)
+{
+    using S = MeterScanner::Skip;
+    QString reason;
+    switch (why) {
+    case S::HeldByWindow:
+        reason = tr("已由主窗口打开，请先断开");
+        break;
+    case S::Missing:
+        reason = tr("设备不存在");
+        break;
+    case S::Busy:
+        reason = tr("串口被占用");
+        break;
+    case S::NoPermission:
+        reason = tr("无访问权限");
+        break;
+    case S::Configuration:
+        reason = tr("参数设置失败");
+        break;
+    case S::Other:
+        reason = tr("打开失败");
+        break;
+    }
+    addNote(tr("%1：%2，已跳过").arg(portName(port), reason));
+    if (!detail.isEmpty())
+        status->setToolTip(detail);
+}
+
+void FinderDialog::onFinished(MeterScanner::End end)
+{
+    using E = MeterScanner::End;
+    setScanning(false);
+    progress->setValue(scanner_.combinationsDone());
+    const int found = results->topLevelItemCount();
+    QString summary;
+    switch (end) {
+    case E::Found:
+        summary = tr("已找到，查找停止");
+        break;
+    case E::Completed:
+        summary = found > 0 ? tr("查找完成，找到 %1 个").arg(found) : tr("查找完成，未找到仪表");
+        break;
+    case E::Stopped:
+        summary = tr("已停止，找到 %1 个").arg(found);
+        break;
+    case E::PortLost:
+        summary = tr("%1 在查找中断开（适配器被拔出？），查找已结束").arg(portName(scanner_.currentPort()));
+        break;
+    }
+    if (scanner_.unansweredWithBytes() > 0 && found == 0)
+        addNote(tr("有 %1 次收到了数据，但不是所问地址的有效应答（波特率不对、地址不同或校验错误）")
+                    .arg(scanner_.unansweredWithBytes()));
+    addNote(summary);
+    status->setText(notes_.join(QLatin1Char('\n')));
+    useButton->setEnabled(!results->selectedItems().isEmpty());
+}
+
+void FinderDialog::useSelected()
+{
+    if (scanner_.isRunning())
+        return;
+    const QList<QTreeWidgetItem*> selected = results->selectedItems();
+    if (selected.isEmpty())
+        return;
+    const int row = results->indexOfTopLevelItem(selected.front());
+    if (row < 0 || std::size_t(row) >= shownFinds_.size())
+        return;
+    const MeterFind find = shownFinds_[std::size_t(row)];
+    close();
+    emit useRequested(find);
+}
+
+void FinderDialog::closeEvent(QCloseEvent* event)
+{
+    scanner_.stop();
+    QDialog::closeEvent(event);
+}

@@ -1,0 +1,97 @@
+#pragma once
+
+#include "finder/meterscanner.h"
+
+#include <QDialog>
+
+#include <functional>
+#include <vector>
+
+class QCheckBox;
+class QGroupBox;
+class QLabel;
+class QListWidget;
+class QProgressBar;
+class QPushButton;
+class QSettings;
+class QSpinBox;
+class QTreeWidget;
+
+// The meter finder: which ports, baud rates and device IDs to try, the scan's
+// progress and what answered. Non-modal; it changes nothing outside itself
+// until "使用此设置" hands a find to whoever listens to useRequested.
+class FinderDialog final : public QDialog {
+    Q_OBJECT
+public:
+    // settings resolves and holds the COM mapping; it must outlive the dialog.
+    explicit FinderDialog(const QSettings& settings, QWidget* parent = nullptr);
+    ~FinderDialog() override;
+
+    // The device the window holds open now, empty when none: never scanned.
+    void setHeldDevice(std::function<QString()> held) { heldDevice_ = std::move(held); }
+    // Called before each showing: the window's device ID goes first, and the
+    // port list is read again. Ignored while a scan runs.
+    void prepare(int currentDeviceId);
+
+    // The plan the controls describe now (ports held by the window included).
+    ScanPlan plan() const;
+    MeterScanner& scanner() { return scanner_; }
+
+    // Ticks the port that opens device, adding it when it is not listed
+    // (one the user knows of, such as a pseudo-terminal); unticks the others.
+    void selectOnly(const QString& device);
+    // Ticks only these baud rates.
+    void selectBauds(const std::vector<int>& bauds);
+
+    void startScan();
+    void stopScan();
+
+    QListWidget* ports = nullptr;
+    QPushButton* refreshButton = nullptr;
+    std::vector<QCheckBox*> baudBoxes; // 9600 first
+    QSpinBox* firstId = nullptr;
+    QSpinBox* lastId = nullptr;
+    QLabel* idOrderNote = nullptr;
+    QCheckBox* stopAtFind = nullptr;
+    QPushButton* startButton = nullptr;
+    QPushButton* stopButton = nullptr;
+    QProgressBar* progress = nullptr;
+    QLabel* status = nullptr;
+    QTreeWidget* results = nullptr;
+    QPushButton* useButton = nullptr;
+    QPushButton* closeButton = nullptr;
+
+signals:
+    void useRequested(const MeterFind& find);
+
+protected:
+    void changeEvent(QEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    void buildControls();
+    void retranslate();
+    void refreshPorts();
+    void addPort(const ScanPort& port, const QString& label);
+    void useSelected();
+    void onTrying(const ScanPort& port, int baud, int deviceId);
+    void onFound(const MeterFind& find);
+    void onSkipped(const ScanPort& port, MeterScanner::Skip why, const QString& detail);
+    void onFinished(MeterScanner::End end);
+    void setScanning(bool scanning);
+    void addNote(const QString& note);
+    QString portName(const ScanPort& port) const;
+
+    QGroupBox* portBox_ = nullptr;
+    QGroupBox* baudBox_ = nullptr;
+    QGroupBox* idBox_ = nullptr;
+    QLabel* fromLabel_ = nullptr;
+    QLabel* toLabel_ = nullptr;
+
+    const QSettings& settings_;
+    MeterScanner scanner_;
+    std::function<QString()> heldDevice_;
+    int currentDeviceId_ = 1;
+    QStringList notes_;
+    std::vector<MeterFind> shownFinds_;
+};

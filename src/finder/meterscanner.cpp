@@ -1,0 +1,247 @@
+#include "finder/meterscanner.h"
+
+#include "finder/portdiscovery.h"
+#include "finder/scanorder.h"
+#include "finder/serialnumber.h"
+#include "modbus/requestframe.h"
+
+#include <QSettings>
+
+namespace {
+
+MeterScanner::Skip skipFor(SerialChannel::OpenFailure failure)
+{
+    using F = SerialChannel::OpenFailure;
+    using S = MeterScanner::Skip;
+    switch (failure) {
+    case F::Missing:
+        return S::Missing;
+    case F::Busy:
+        return S::Busy;
+    case F::NoPermission:
+        return S::NoPermission;
+    case F::Configuration:
+        return S::Configuration;
+    case F::None:
+    case F::Other:
+        break;
+    }
+    return S::Other;
+}
+
+} // namespace
+
+MeterScanner::MeterScanner(const QSettings& settings, QObject* parent)
+    : QObject(parent), channel_(settings)
+{
+    step_.setSingleShot(true);
+    // A coarse timer may fire 5 % late: over 1700 waits that is minutes.
+    step_.setTimerType(Qt::PreciseTimer);
+    connect(&step_, &QTimer::timeout, this, &MeterScanner::onStep);
+    connect(&channel_, &SerialChannel::byteReceived, this, &MeterScanner::onByte);
+    connect(&channel_, &SerialChannel::deviceLost, this, &MeterScanner::onDeviceLost);
+    connect(&channel_, &SerialChannel::bytesSent, this, [this](const QByteArray&, qint64 at) { sentAtUs_ = at; });
+}
+
+MeterScanner::~MeterScanner()
+{
+    step_.stop();
+    channel_.closeChannel();
+}
+
+bool MeterScanner::start(const ScanPlan& plan)
+{
+    if (running_)
+        return false;
+    const std::size_t perPort = plan.deviceIds.size() * plan.bauds.size();
+    if (plan.ports.empty() || perPort == 0)
+        return false;
+    plan_ = plan;
+    total_ = static_cast<int>(perPort * plan.ports.size());
+    done_ = 0;
+    noisy_ = 0;
+    finds_.clear();
+    portIndex_ = 0;
+    running_ = true;
+    ++generation_;
+    beginPort();
+    return true;
+}
+
+void MeterScanner::stop()
+{
+    if (running_)
+        finish(End::Stopped);
+}
+
+qint64 MeterScanner::remainingMs() const
+{
+    if (!running_)
+        return 0;
+    const std::size_t bauds = plan_.bauds.size();
+    const qint64 perId = ScanOrder::portFloorMs(1, plan_.bauds);
+    const qint64 perPort = perId * qint64(plan_.deviceIds.size());
+    qint64 left = perPort * qint64(plan_.ports.size() - portIndex_ - 1);
+    const std::size_t idIndex = combination_ / bauds;
+    if (idIndex < plan_.deviceIds.size()) {
+        left += perId * qint64(plan_.deviceIds.size() - idIndex - 1);
+        for (std::size_t b = combination_ % bauds; b < bauds; ++b)
+            left += ScanOrder::answerTimeoutMs(plan_.bauds[b]);
+    }
+    return left;
+}
+
+void MeterScanner::beginPort()
+{
+    phase_ = Phase::Idle;
+    while (running_ && portIndex_ < plan_.ports.size()) {
+        port_ = plan_.ports[portIndex_];
+        combination_ = 0;
+        const int perPort = static_cast<int>(plan_.deviceIds.size() * plan_.bauds.size());
+        if (held_ && held_(port_.device)) {
+            emit portSkipped(port_, Skip::HeldByWindow, QString());
+        } else {
+            channel_.setDevice(port_.device);
+            channel_.setBaudRate(plan_.bauds.front());
+            if (channel_.openChannel() == 1) {
+                channelBaud_ = plan_.bauds.front();
+                sinceByte_.invalidate();
+                nextCombination();
+                return;
+            }
+            emit portSkipped(port_, skipFor(channel_.lastOpenFailure()), channel_.lastOpenError());
+        }
+        // A skipped port counts as tried, so the progress still reaches its end.
+        done_ += perPort;
+        ++portIndex_;
+    }
+    if (running_)
+        finish(End::Completed);
+}
+
+void MeterScanner::nextCombination()
+{
+    const std::size_t bauds = plan_.bauds.size();
+    if (combination_ >= plan_.deviceIds.size() * bauds) {
+        channel_.closeChannel();
+        ++portIndex_;
+        beginPort();
+        return;
+    }
+    const int baud = plan_.bauds[combination_ % bauds];
+    if (baud != channelBaud_) {
+        if (channel_.changeBaudRate(baud) != 1) {
+            // The port takes no such rate: nothing can be found at it.
+            advance();
+            return;
+        }
+        channelBaud_ = baud;
+        phase_ = Phase::Draining;
+        draining_.start();
+        onStep();
+        return;
+    }
+    sendRequest();
+}
+
+void MeterScanner::sendRequest()
+{
+    const int id = plan_.deviceIds[combination_ / plan_.bauds.size()];
+    received_.clear();
+    phase_ = Phase::Waiting;
+    emit trying(port_, channelBaud_, id);
+    sentAtUs_ = -1;
+    if (channel_.sendBytes(readRequestFor(id)) != 1) {
+        if (!channel_.isOpen()) {
+            finish(End::PortLost);
+            return;
+        }
+        advance();
+        return;
+    }
+    step_.start(ScanOrder::answerTimeoutMs(channelBaud_));
+}
+
+void MeterScanner::onStep()
+{
+    if (!running_)
+        return;
+    if (phase_ == Phase::Draining) {
+        const qint64 quiet = sinceByte_.isValid() ? sinceByte_.elapsed() : DrainQuietMs;
+        if (quiet < DrainQuietMs && draining_.elapsed() < DrainMaxMs) {
+            step_.start(int(DrainQuietMs - quiet));
+            return;
+        }
+        sendRequest();
+        return;
+    }
+    if (phase_ == Phase::Waiting) {
+        if (!received_.empty())
+            ++noisy_;
+        advance();
+    }
+}
+
+void MeterScanner::advance()
+{
+    ++done_;
+    ++combination_;
+    phase_ = Phase::Idle;
+    // From the event loop: a find is made inside the channel's delivery.
+    step_.stop();
+    QTimer::singleShot(0, this, [this, generation = generation_] {
+        if (running_ && generation == generation_ && phase_ == Phase::Idle)
+            nextCombination();
+    });
+}
+
+void MeterScanner::onByte(int value)
+{
+    sinceByte_.start();
+    if (!running_ || phase_ != Phase::Waiting)
+        return;
+    // Read before the request went out: the tail of an earlier answer.
+    if (sentAtUs_ < 0 || channel_.currentByteTimeUs() < sentAtUs_)
+        return;
+    received_.push_back(static_cast<std::uint8_t>(value));
+    const int id = plan_.deviceIds[combination_ / plan_.bauds.size()];
+    const ScanAnswer answer = findAnswer(received_, id);
+    if (answer.kind == AnswerKind::None)
+        return;
+
+    MeterFind find;
+    find.port = port_;
+    find.baud = channelBaud_;
+    find.deviceId = id;
+    find.kind = answer.kind;
+    find.exceptionCode = answer.exceptionCode;
+    if (answer.kind == AnswerKind::MeterReply)
+        find.serialNumber = QString::fromStdString(serialNumberText(received_.data() + answer.offset));
+    finds_.push_back(find);
+    step_.stop();
+    emit found(find);
+    if (!running_)
+        return;
+    if (plan_.stopAtFirstFind) {
+        ++done_;
+        finish(End::Found);
+        return;
+    }
+    advance();
+}
+
+void MeterScanner::onDeviceLost()
+{
+    if (running_)
+        finish(End::PortLost);
+}
+
+void MeterScanner::finish(End end)
+{
+    step_.stop();
+    running_ = false;
+    ++generation_;
+    phase_ = Phase::Idle;
+    channel_.closeChannel();
+    emit finished(end);
+}

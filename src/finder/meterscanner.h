@@ -1,0 +1,134 @@
+#pragma once
+
+#include "finder/scananswer.h"
+#include "serial/serialchannel.h"
+
+#include <QElapsedTimer>
+#include <QMetaType>
+#include <QObject>
+#include <QString>
+#include <QTimer>
+
+#include <cstdint>
+#include <functional>
+#include <vector>
+
+class QSettings;
+
+// One port the finder may scan.
+struct ScanPort {
+    QString device;    // what is opened: a device path, or COMn on Windows
+    int comNumber = 0; // the COM number that leads to it, 0 if none
+};
+
+// What to try, in the order given: for each port, for each device ID, every
+// baud rate. Trying all rates for one ID before the next keeps the common
+// case (a low ID at some rate) seconds away instead of minutes.
+struct ScanPlan {
+    std::vector<ScanPort> ports;
+    std::vector<int> deviceIds;
+    std::vector<int> bauds;
+    bool stopAtFirstFind = true;
+};
+
+struct MeterFind {
+    ScanPort port;
+    int baud = 0;
+    int deviceId = 0;
+    AnswerKind kind = AnswerKind::None;
+    int exceptionCode = 0;
+    QString serialNumber; // for a meter reply only
+};
+
+// Sends one read request per combination on a channel of its own (opened
+// exclusively, like the window's) and waits for an answer, never blocking the
+// event loop for longer than a send.
+class MeterScanner : public QObject {
+    Q_OBJECT
+public:
+    enum class End {
+        Completed, // every combination tried
+        Found,     // stopped at the first find
+        Stopped,   // stop() was called
+        PortLost,  // the port went away mid-scan
+    };
+    Q_ENUM(End)
+
+    // Why a port was passed over.
+    enum class Skip { HeldByWindow, Missing, Busy, NoPermission, Configuration, Other };
+    Q_ENUM(Skip)
+
+    // Between baud rates the line must have been quiet this long, so the end
+    // of a late answer at the old rate is not read at the new one.
+    static constexpr int DrainQuietMs = 20;
+    // A device that never pauses (one streaming text) must not stall the scan.
+    static constexpr int DrainMaxMs = 500;
+
+    // settings resolves COM numbers for the channel; it must outlive the scanner.
+    explicit MeterScanner(const QSettings& settings, QObject* parent = nullptr);
+    ~MeterScanner() override;
+
+    // Tells whether the window holds a device open; such a port is skipped.
+    void setHeldCheck(std::function<bool(const QString& device)> held) { held_ = std::move(held); }
+
+    // False when the plan has no combination or a scan runs.
+    bool start(const ScanPlan& plan);
+    // Ends the scan at once: the channel is closed and finished() emitted
+    // before this returns.
+    void stop();
+    bool isRunning() const { return running_; }
+
+    int combinationsDone() const { return done_; }
+    int combinationCount() const { return total_; }
+    // The waits still ahead if nothing answers.
+    qint64 remainingMs() const;
+    const std::vector<MeterFind>& finds() const { return finds_; }
+    // Combinations whose wait saw bytes that were no answer: noise at a wrong
+    // rate, another address, a bad CRC.
+    int unansweredWithBytes() const { return noisy_; }
+    // The port being scanned, or the one the scan ended on.
+    const ScanPort& currentPort() const { return port_; }
+
+signals:
+    void trying(const ScanPort& port, int baud, int deviceId);
+    void found(const MeterFind& find);
+    void portSkipped(const ScanPort& port, MeterScanner::Skip why, const QString& detail);
+    void finished(MeterScanner::End end);
+
+private:
+    void beginPort();
+    void nextCombination();
+    void sendRequest();
+    void onStep();
+    void onByte(int value);
+    void onDeviceLost();
+    void finish(End end);
+    void advance();
+
+    SerialChannel channel_;
+    std::function<bool(const QString&)> held_;
+    ScanPlan plan_;
+    ScanPort port_;
+    bool running_ = false;
+    // Changes with every start and end, so a step posted by one scan never
+    // acts on the next.
+    std::uint64_t generation_ = 0;
+    std::size_t portIndex_ = 0;
+    std::size_t combination_ = 0; // within the port: id-major, baud-minor
+    int channelBaud_ = 0;
+    int done_ = 0;
+    int total_ = 0;
+    int noisy_ = 0;
+
+    enum class Phase { Idle, Draining, Waiting };
+    Phase phase_ = Phase::Idle;
+    QTimer step_;
+    QElapsedTimer sinceByte_;
+    QElapsedTimer draining_;
+    std::vector<std::uint8_t> received_;
+    qint64 sentAtUs_ = -1;
+    std::vector<MeterFind> finds_;
+};
+
+Q_DECLARE_METATYPE(ScanPort)
+Q_DECLARE_METATYPE(MeterFind)

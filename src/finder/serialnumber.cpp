@@ -1,0 +1,26 @@
+#include "finder/serialnumber.h"
+
+#include "app/appstate.h"
+#include "app/conversionrules.h"
+#include "modbus/modbuswire.h"
+#include "registers/memorytable.h"
+#include "registers/registermap.h"
+#include "registers/renderregisters.h"
+
+#include <vector>
+
+std::string serialNumberText(const std::uint8_t* reply)
+{
+    using namespace ConversionRules;
+    // A workspace for the rendering only: the program's own state must not take
+    // the decimal places of another meter's register 2 from a scan.
+    AppState workspace;
+    buildRegisterMap(workspace);
+    std::vector<std::string> items;
+    items.reserve(std::size_t(ModbusWire::ReplyLength));
+    for (int k = 0; k < ModbusWire::ReplyLength; ++k)
+        items.push_back(intToText(reply[k]));
+    MemoryTable table;
+    renderRegisters(items, workspace, table);
+    return joinText(table.getCellText(38, 1), " ", table.getCellText(39, 1), " ", table.getCellText(40, 1));
+}

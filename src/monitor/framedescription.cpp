@@ -1,0 +1,168 @@
+#include "monitor/framedescription.h"
+
+#include "app/conversionrules.h"
+#include "monitor/trafficcapture.h"
+#include "registers/registermap.h"
+#include "serial/linetime.h"
+
+#include <QRegularExpression>
+
+#include <algorithm>
+#include <QStringList>
+
+namespace {
+
+QString hexByte(int value)
+{
+    return QStringLiteral("%1").arg(value, 2, 16, QLatin1Char('0')).toUpper();
+}
+
+QString hexWord(int value)
+{
+    return QStringLiteral("0x") + QStringLiteral("%1").arg(value, 4, 16, QLatin1Char('0')).toUpper();
+}
+
+// "地址:000CH 电压上限值 1位小数" → "电压上限值": the remark without its address,
+// up to the first space or punctuation that starts the details.
+QStringList registerNames()
+{
+    QStringList names;
+    for (const std::string& remark : ConversionRules::splitText(RegisterMapTexts::remarks, "//")) {
+        QString name = QString::fromUtf8(remark.data(), qsizetype(remark.size()));
+        const qsizetype afterAddress = name.indexOf(QLatin1Char('H'));
+        name = afterAddress >= 0 ? name.mid(afterAddress + 1).trimmed() : QString();
+        const qsizetype end = name.indexOf(QRegularExpression(QStringLiteral("[ ，：(（]")));
+        names << (end >= 0 ? name.left(end) : name);
+    }
+    return names;
+}
+
+} // namespace
+
+QString FrameDescription::time(const TrafficFrame& frame)
+{
+    return lineTimeToDateTime(frame.startUs).toString(QStringLiteral("HH:mm:ss.zzz"));
+}
+
+QString FrameDescription::direction(const TrafficFrame& frame)
+{
+    if (frame.event == TrafficFrame::Event::NoAnswer)
+        return QStringLiteral("—");
+    return frame.direction == FrameDirection::Sent ? tr("发") : tr("收");
+}
+
+QString FrameDescription::hex(const TrafficFrame& frame, std::size_t most)
+{
+    const std::size_t shown = std::min(most, frame.bytes.size());
+    QString text;
+    text.reserve(qsizetype(shown) * 3 + 5);
+    for (std::size_t i = 0; i < shown; ++i) {
+        if (!text.isEmpty())
+            text += QLatin1Char(' ');
+        text += hexByte(frame.bytes[i]);
+    }
+    if (shown < frame.bytes.size())
+        text += QStringLiteral(" …");
+    if (frame.passwordMasked)
+        text += QStringLiteral(" ****");
+    return text;
+}
+
+bool FrameDescription::isError(const TrafficFrame& frame, const DecodedFrame& decoded)
+{
+    if (frame.event == TrafficFrame::Event::NoAnswer)
+        return true;
+    if (frame.rendered)
+        return false;
+    return decoded.isError();
+}
+
+QString FrameDescription::exceptionName(int code)
+{
+    switch (code) {
+    case 0x01: return tr("非法功能");
+    case 0x02: return tr("非法数据地址");
+    case 0x03: return tr("非法数据值");
+    case 0x04: return tr("从站设备故障");
+    case 0x05: return tr("确认");
+    case 0x06: return tr("从站设备忙");
+    case 0x08: return tr("存储奇偶性差错");
+    case 0x0A: return tr("网关路径不可用");
+    case 0x0B: return tr("网关目标设备响应失败");
+    default: return tr("未知异常");
+    }
+}
+
+QString FrameDescription::registerName(int address)
+{
+    static const QStringList names = registerNames();
+    return address >= 0 && address < names.size() ? names.at(address) : QString();
+}
+
+QString FrameDescription::describe(const TrafficFrame& frame, const DecodedFrame& d)
+{
+    if (frame.event == TrafficFrame::Event::NoAnswer)
+        return tr("%1 ms 内无应答").arg(frame.waitedMs);
+
+    switch (d.kind) {
+    case FrameKind::ReadRequest:
+        return tr("读请求：设备 %1，寄存器 %2 ×%3").arg(d.device).arg(hexWord(d.address)).arg(d.count);
+    case FrameKind::WriteRequest: {
+        const QString name = registerName(d.address);
+        return name.isEmpty() ? tr("写请求：设备 %1，寄存器 %2 = %3").arg(d.device).arg(d.address).arg(d.value)
+                              : tr("写请求：设备 %1，寄存器 %2（%3）= %4").arg(d.device).arg(d.address).arg(name).arg(d.value);
+    }
+    case FrameKind::PasswordCommand:
+        return tr("文本命令 \"pwd=****\"（密码）");
+    case FrameKind::TextCommand:
+        if (d.text == "QVMS")
+            return tr("文本命令 \"QVMS\"（仪表模式切换）");
+        return tr("文本命令 \"%1\"").arg(QString::fromLatin1(d.text.data(), qsizetype(d.text.size())));
+    case FrameKind::UnknownSent:
+        return tr("发送 %1 字节（不是本程序的请求）").arg(d.length);
+    case FrameKind::ReadReply: {
+        QString text = tr("读应答：设备 %1，%2 字节数据，CRC 正确").arg(d.device).arg(d.byteCount);
+        // A table rendered across a pause that broke the frame on the line.
+        if (frame.pausedInside)
+            text += tr("，帧内停顿 %1 ms").arg(double(frame.longestGapUs) / 1000.0, 0, 'f', 1);
+        if (!frame.rendered)
+            text += tr("（未显示）");
+        return text;
+    }
+    case FrameKind::WriteEcho:
+        if (d.echoDiffers)
+            return tr("写应答：寄存器 %1 = %2，与请求不符").arg(d.address).arg(d.value);
+        return tr("写应答（回显）：寄存器 %1 = %2").arg(d.address).arg(d.value);
+    case FrameKind::ExceptionReply:
+        return tr("异常应答：设备 %1，功能 %2，异常码 %3 %4")
+            .arg(d.device)
+            .arg(hexByte(d.function))
+            .arg(hexByte(d.exceptionCode))
+            .arg(exceptionName(d.exceptionCode));
+    case FrameKind::OtherDevice:
+        return tr("其他设备的应答：设备 %1（请求的是设备 %2）").arg(d.device).arg(d.expected);
+    case FrameKind::WrongFunction:
+        if (d.expected < 0)
+            return tr("功能码 %1 的帧，本程序不用").arg(hexByte(d.function));
+        return tr("功能码错误：%1（应为 %2）").arg(hexByte(d.function)).arg(hexByte(d.expected));
+    case FrameKind::WrongByteCount:
+        return tr("字节数错误：%1（应为 %2）").arg(d.byteCount).arg(d.expected);
+    case FrameKind::CrcError:
+        if (d.length > d.expected)
+            return tr("CRC 错误：%1 字节（应为 %2 字节）").arg(d.length).arg(d.expected);
+        return tr("CRC 错误：%1 字节").arg(d.length);
+    case FrameKind::IncompleteReply:
+        return tr("不完整的应答：%1 字节（应为 %2 字节）").arg(d.length).arg(d.expected);
+    case FrameKind::IncompleteRest:
+        return d.joinedCrcGood ? tr("不完整应答的其余部分：%1 字节，与前段合起来 CRC 正确").arg(d.length)
+                               : tr("不完整应答的其余部分：%1 字节，与前段合起来 CRC 错误").arg(d.length);
+    case FrameKind::StrayBytes:
+        if (!d.text.empty()) {
+            QString text = QString::fromLatin1(d.text.data(), qsizetype(d.text.size())).trimmed();
+            text.replace(QLatin1String("\r\n"), QLatin1String(" ⏎ ")).replace(QLatin1Char('\n'), QLatin1String(" ⏎ "));
+            return tr("收到文本：\"%1\"（%2 字节）").arg(text).arg(d.length);
+        }
+        return tr("杂散字节：%1 字节").arg(d.length);
+    }
+    return {};
+}

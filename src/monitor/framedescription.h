@@ -1,0 +1,29 @@
+#pragma once
+
+#include "modbus/framedecoder.h"
+
+#include <QCoreApplication>
+#include <QString>
+
+#include <cstddef>
+#include <cstdint>
+
+struct TrafficFrame;
+
+// The words and columns of a monitor line, translated. Only lines that are
+// shown or saved are worded.
+class FrameDescription {
+    Q_DECLARE_TR_FUNCTIONS(FrameDescription)
+public:
+    static QString time(const TrafficFrame& frame);
+    static QString direction(const TrafficFrame& frame);
+    // The bytes in hex, at most `most` of them, then "…" when there are more.
+    static QString hex(const TrafficFrame& frame, std::size_t most = SIZE_MAX);
+    static QString describe(const TrafficFrame& frame, const DecodedFrame& decoded);
+    static bool isError(const TrafficFrame& frame, const DecodedFrame& decoded);
+
+    // The standard names of the Modbus exception codes ("非法数据地址").
+    static QString exceptionName(int code);
+    // A register's name from its remark ("电压上限值"), empty when it has none.
+    static QString registerName(int address);
+};

@@ -1,0 +1,75 @@
+#pragma once
+
+#include "monitor/linkcounters.h"
+#include "monitor/monitorwindow.h"
+#include "monitor/trafficcapture.h"
+
+#include <QObject>
+#include <QPointer>
+#include <QTimer>
+
+class QLabel;
+class QPushButton;
+class QWidget;
+class SerialChannel;
+
+// The traffic monitor and the link counters of the main window. Capturing
+// runs always and costs a few copies per frame; nothing is worded, and the
+// counters label changes at most a few times a second, until someone looks.
+class LinkMonitor final : public QObject {
+    Q_OBJECT
+public:
+    static constexpr int CountersRefreshMs = 200;
+
+    // Subscribes to the channel's bytes at once: call it before anything else
+    // subscribes, so that each byte is captured before the reply assembly
+    // decides on the frame it completes.
+    LinkMonitor(SerialChannel& channel, QWidget* window);
+    ~LinkMonitor() override;
+
+    // The window's announcements; Window is the main window class.
+    template <typename Window>
+    void attach(Window* window, int responseTimeoutMs);
+
+    QPushButton* button() const { return button_; }   // "通讯监视", for the tool strip
+    QLabel* countersLabel() const { return counters_; } // for the right of the tool strip
+
+    const LinkCounters& counters() const { return counts_; }
+    TrafficCapture& capture() { return capture_; }
+    MonitorWindow* monitorWindow() const { return window_; }
+
+    void openMonitor();
+    void clearCounters();
+    // Sets the button's caption and the counters in the current language.
+    void retranslate();
+
+    void onRequestSent(const QByteArray& bytes, qint64 lineTimeUs);
+    void onByteReceived(int value);
+    void onTableRendered(const QByteArray& frame, qint64 lineTimeUs);
+    void onReplyDiscarded(int fault, int detail);
+    void onAnswerOverdue();
+
+private:
+    void countersChanged();
+    void updateCounters();
+
+    SerialChannel& channel_;
+    QWidget* mainWindow_;
+    TrafficCapture capture_;
+    LinkCounters counts_;
+    int responseTimeoutMs_ = 1000;
+    QPushButton* button_ = nullptr;
+    QLabel* counters_ = nullptr;
+    QPointer<MonitorWindow> window_;
+    QTimer countersTimer_;
+};
+
+template <typename Window>
+void LinkMonitor::attach(Window* window, int responseTimeoutMs)
+{
+    responseTimeoutMs_ = responseTimeoutMs;
+    connect(window, &Window::requestSent, this, &LinkMonitor::onRequestSent);
+    connect(window, &Window::tableRendered, this, &LinkMonitor::onTableRendered);
+    connect(window, &Window::replyDiscarded, this, &LinkMonitor::onReplyDiscarded);
+    connect(window, &Window::answerOverdue, this, &LinkMonitor::onAnswerOverdue);
+}

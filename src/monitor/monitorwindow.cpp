@@ -1,0 +1,182 @@
+#include "monitor/monitorwindow.h"
+
+#include "monitor/trafficcapture.h"
+#include "monitor/trafficmodel.h"
+#include "serial/linetime.h"
+
+#include <QCheckBox>
+#include <QDir>
+#include <QEvent>
+#include <QFileDialog>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QPushButton>
+#include <QSaveFile>
+#include <QScrollBar>
+#include <QStandardPaths>
+#include <QTableView>
+#include <QVBoxLayout>
+
+namespace {
+
+template <typename W>
+W* named(W* widget, const char* name)
+{
+    widget->setObjectName(QString::fromLatin1(name));
+    return widget;
+}
+
+} // namespace
+
+MonitorWindow::MonitorWindow(TrafficCapture& capture, std::function<void()> onClear, QWidget* parent)
+    : QWidget(parent, Qt::Window), capture_(capture), onClear_(std::move(onClear))
+{
+    setObjectName(QStringLiteral("monitorWindow"));
+    resize(900, 520);
+
+    model_ = new TrafficModel(capture_, this);
+    view = named(new QTableView(this), "trafficView");
+    view->setModel(model_);
+    view->setSelectionBehavior(QAbstractItemView::SelectRows);
+    view->setWordWrap(false);
+    view->setShowGrid(false);
+    view->setAlternatingRowColors(true);
+    // Fixed sizes: nothing may measure ten thousand lines.
+    view->verticalHeader()->hide();
+    view->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    view->verticalHeader()->setDefaultSectionSize(view->fontMetrics().height() + 6);
+    view->horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
+    view->horizontalHeader()->setStretchLastSection(true);
+    view->setColumnWidth(TrafficModel::TimeColumn, view->fontMetrics().horizontalAdvance(QStringLiteral("00:00:00.000")) + 16);
+    view->setColumnWidth(TrafficModel::DirectionColumn, view->fontMetrics().horizontalAdvance(tr("方向")) + 16);
+    view->setColumnWidth(TrafficModel::BytesColumn, 360);
+
+    errorsOnlyBox = named(new QCheckBox(this), "errorsOnlyBox");
+    pauseButton = named(new QPushButton(this), "pauseButton");
+    pauseButton->setCheckable(true);
+    clearButton = named(new QPushButton(this), "clearButton");
+    saveButton = named(new QPushButton(this), "saveButton");
+    saveNote = named(new QLabel(this), "saveNote");
+
+    auto* controls = new QHBoxLayout;
+    controls->addWidget(errorsOnlyBox);
+    controls->addWidget(pauseButton);
+    controls->addWidget(clearButton);
+    controls->addWidget(saveButton);
+    controls->addWidget(saveNote, 1);
+    auto* layout = new QVBoxLayout(this);
+    layout->addLayout(controls);
+    layout->addWidget(view, 1);
+
+    connect(errorsOnlyBox, &QCheckBox::toggled, this, [this](bool on) {
+        model_->setErrorsOnly(on);
+        view->scrollToBottom();
+    });
+    connect(pauseButton, &QPushButton::toggled, this, &MonitorWindow::onPauseToggled);
+    connect(clearButton, &QPushButton::clicked, this, &MonitorWindow::onClear);
+    connect(saveButton, &QPushButton::clicked, this, &MonitorWindow::onSave);
+
+    retranslate();
+    refreshTimer_.setInterval(RefreshMs);
+    connect(&refreshTimer_, &QTimer::timeout, this, &MonitorWindow::refresh);
+}
+
+void MonitorWindow::retranslate()
+{
+    setWindowTitle(tr("通讯监视"));
+    setAccessibleName(windowTitle());
+    view->setAccessibleName(tr("通讯记录"));
+    errorsOnlyBox->setText(tr("只看错误"));
+    pauseButton->setText(tr("暂停"));
+    clearButton->setText(tr("清除"));
+    saveButton->setText(tr("保存"));
+    for (QAbstractButton* b : std::initializer_list<QAbstractButton*>{errorsOnlyBox, pauseButton, clearButton, saveButton})
+        b->setAccessibleName(b->text());
+    // The lines are worded when shown: a repaint words them anew.
+    emit model_->headerDataChanged(Qt::Horizontal, 0, TrafficModel::ColumnCount - 1);
+    view->viewport()->update();
+}
+
+void MonitorWindow::changeEvent(QEvent* event)
+{
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::LanguageChange)
+        retranslate();
+}
+
+void MonitorWindow::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    capture_.settleQuiet(lineTimeNowUs(), QuietMs * 1000LL);
+    if (!pauseButton->isChecked())
+        model_->rebuild();
+    view->scrollToBottom();
+    refreshTimer_.start();
+}
+
+void MonitorWindow::hideEvent(QHideEvent* event)
+{
+    refreshTimer_.stop();
+    QWidget::hideEvent(event);
+}
+
+void MonitorWindow::refresh()
+{
+    capture_.settleQuiet(lineTimeNowUs(), QuietMs * 1000LL);
+    if (pauseButton->isChecked())
+        return;
+    QScrollBar* bar = view->verticalScrollBar();
+    const bool following = bar->value() >= bar->maximum();
+    model_->sync();
+    if (following)
+        view->scrollToBottom();
+}
+
+void MonitorWindow::onPauseToggled(bool paused)
+{
+    if (!paused) {
+        model_->rebuild();
+        view->scrollToBottom();
+    }
+}
+
+void MonitorWindow::onClear()
+{
+    capture_.clear();
+    model_->rebuild();
+    if (onClear_)
+        onClear_();
+}
+
+bool MonitorWindow::saveTo(const QString& path)
+{
+    capture_.settleQuiet(lineTimeNowUs(), 0);
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Text))
+        return false;
+    const QString header = tr("时间") + QLatin1Char('\t') + tr("方向") + QLatin1Char('\t') + tr("字节")
+                           + QLatin1Char('\t') + tr("说明") + QLatin1Char('\n');
+    file.write(header.toUtf8());
+    for (const TrafficFramePtr& frame : capture_.frames())
+        file.write((TrafficModel::lineText(*frame) + QLatin1Char('\n')).toUtf8());
+    return file.commit();
+}
+
+void MonitorWindow::onSave()
+{
+    // Not exec(): the monitor stays live, and a test can walk the dialog.
+    auto* dialog = new QFileDialog(this, tr("保存通讯记录"),
+                                   QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation),
+                                   tr("文本文件 (*.txt)"));
+    dialog->setObjectName(QStringLiteral("saveTrafficDialog"));
+    dialog->setAcceptMode(QFileDialog::AcceptSave);
+    dialog->setDefaultSuffix(QStringLiteral("txt"));
+    dialog->selectFile(QStringLiteral("traffic.txt"));
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    connect(dialog, &QFileDialog::fileSelected, this, [this](const QString& path) {
+        saveNote->setText(saveTo(path) ? tr("已保存：%1").arg(QDir::toNativeSeparators(path))
+                                       : tr("保存失败：%1").arg(QDir::toNativeSeparators(path)));
+    });
+    dialog->open();
+}

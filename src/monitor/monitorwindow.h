@@ -1,0 +1,57 @@
+#pragma once
+
+#include <QTimer>
+#include <QWidget>
+
+#include <functional>
+
+class QCheckBox;
+class QLabel;
+class QPushButton;
+class QTableView;
+class TrafficCapture;
+class TrafficModel;
+
+// "通讯监视": the frames on the line, newest at the bottom. The view follows
+// the newest line unless the user scrolled up; it takes in new lines a few
+// times a second, and only while it is shown.
+class MonitorWindow final : public QWidget {
+    Q_OBJECT
+public:
+    static constexpr int RefreshMs = 250;
+    // Received bytes silent this long are shown although no request followed.
+    static constexpr int QuietMs = 200;
+
+    // onClear runs after the lines were cleared (the counters are reset there).
+    MonitorWindow(TrafficCapture& capture, std::function<void()> onClear, QWidget* parent = nullptr);
+
+    TrafficModel* model() const { return model_; }
+    // Writes every kept line to path as UTF-8 text, one line per frame; false
+    // when the file could not be written.
+    bool saveTo(const QString& path);
+    // Takes in what the capture gained now, as the refresh timer does.
+    void refresh();
+
+    QTableView* view = nullptr;
+    QCheckBox* errorsOnlyBox = nullptr;
+    QPushButton* pauseButton = nullptr;
+    QPushButton* clearButton = nullptr;
+    QPushButton* saveButton = nullptr;
+    QLabel* saveNote = nullptr;
+
+protected:
+    void changeEvent(QEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
+
+private:
+    void retranslate();
+    void onPauseToggled(bool paused);
+    void onClear();
+    void onSave();
+
+    TrafficCapture& capture_;
+    std::function<void()> onClear_;
+    TrafficModel* model_ = nullptr;
+    QTimer refreshTimer_;
+};

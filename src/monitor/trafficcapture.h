@@ -1,0 +1,103 @@
+#pragma once
+
+#include "modbus/framedecoder.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <deque>
+#include <memory>
+#include <vector>
+
+// One line of the traffic monitor: the bytes of one frame with the line times
+// (serial/linetime.h) of its first and last byte. Nothing is worded here; the
+// window decodes and describes only the lines it shows.
+struct TrafficFrame {
+    enum class Event : std::uint8_t { Bytes, NoAnswer };
+
+    std::uint64_t number = 0; // rises with every line, also across clear()
+    std::int64_t startUs = 0;
+    std::int64_t endUs = 0;
+    std::int64_t longestGapUs = 0; // the longest silence between two of its bytes (see lineSilenceUs)
+    bool pausedInside = false;     // that silence was long enough to end a frame
+    FrameDirection direction = FrameDirection::Received;
+    Event event = Event::Bytes;
+    bool rendered = false;      // the reply assembly rendered a table from it
+    bool passwordMasked = false; // the password was cut off the "pwd=" command
+    int waitedMs = 0;            // NoAnswer: how long the answer was awaited
+    std::vector<std::uint8_t> bytes;
+    // For received frames: the last frame sent before it, and the received
+    // line before it when that one was not rendered: a reply paused mid-frame
+    // arrives as two pieces, often with the next request between them. Never
+    // a chain: a line that points to one is not pointed to.
+    std::shared_ptr<const TrafficFrame> request;
+    std::shared_ptr<const TrafficFrame> previousPiece;
+
+    DecodedFrame decode() const;
+};
+
+using TrafficFramePtr = std::shared_ptr<const TrafficFrame>;
+
+// Groups the bytes on the line into frames and keeps the last Capacity of them.
+// Sent bytes are one frame per write. Received bytes are grouped by what the
+// reply assembly decided (a rendered table claims its 89 bytes, whatever
+// pauses lay between them) and otherwise by silence on the line: 3.5
+// character times at the baud rate, at least 1.75 ms above 19200 baud. Times
+// are those the reader thread took when it read them; bytes that came faster
+// than the line carries after a gap were waiting somewhere, and their own
+// time on the line is taken off the gap before calling it a silence.
+class TrafficCapture {
+public:
+    static constexpr std::size_t Capacity = 10000;
+
+    void setBaudRate(int baud);
+    std::int64_t silenceUs() const { return silenceUs_; }
+
+    void sent(const std::uint8_t* bytes, std::size_t size, std::int64_t timeUs);
+    void received(std::uint8_t byte, std::int64_t timeUs);
+    // The reply assembly rendered a table from these 89 bytes, the last received.
+    void rendered(const std::uint8_t* frame, std::size_t size);
+    // No byte came within the response time after the last request.
+    void noAnswer(std::int64_t timeUs, int waitedMs);
+    // Received bytes silent since before nowUs - quietUs become lines now
+    // rather than at the next request; a table rendered later still claims them.
+    void settleQuiet(std::int64_t nowUs, std::int64_t quietUs);
+
+    void clear();
+
+    const std::deque<TrafficFramePtr>& frames() const { return frames_; }
+    // Changes whenever lines were taken back (claimed by a later table) or cleared.
+    std::uint64_t revision() const { return revision_; }
+    std::size_t pendingBytes() const { return pending_.size(); }
+
+private:
+    struct PendingByte {
+        std::uint8_t value;
+        std::int64_t timeUs;
+    };
+    // Where a read began after a gap longer than the silence; certain when
+    // lines taken back were split there already.
+    struct Break {
+        std::size_t at;
+        bool certain;
+    };
+
+    bool isSilence(const Break& b) const;
+    std::int64_t lineSilenceUs(std::size_t at, std::size_t end) const;
+    void settle(std::size_t end);
+    void settlePiece(std::size_t begin, std::size_t end);
+    void pushReceived(std::size_t begin, std::size_t end, bool rendered);
+    void push(std::shared_ptr<TrafficFrame> frame);
+    bool takeBackUnclaimed(std::size_t needed);
+
+    std::int64_t silenceUs_ = 3646; // 9600 baud
+    std::deque<TrafficFramePtr> frames_;
+    std::uint64_t nextNumber_ = 1;
+    std::uint64_t revision_ = 0;
+
+    // Received bytes not yet put into lines, and where silences split them.
+    std::vector<PendingByte> pending_;
+    std::vector<Break> breaks_;
+    std::int64_t charUs_ = 1042;
+    TrafficFramePtr lastSent_;
+    TrafficFramePtr lastPiece_;
+};

@@ -1,0 +1,12 @@
+#pragma once
+
+#include <QDateTime>
+#include <QtGlobal>
+
+// Times of bytes on the line: microseconds of the steady clock, taken on the
+// reader thread where the bytes are read or written. Steady, so that silences
+// between bytes are measured right even when the wall clock is set.
+qint64 lineTimeNowUs();
+
+// The local wall-clock time at which a line time was taken.
+QDateTime lineTimeToDateTime(qint64 lineTimeUs);

@@ -1,0 +1,278 @@
+#include "trend/trendstrip.h"
+
+#include "trend/trendreading.h"
+
+#include <QAreaSeries>
+#include <QDateTime>
+#include <QDateTimeAxis>
+#include <QEvent>
+#include <QFontMetrics>
+#include <QGridLayout>
+#include <QLabel>
+#include <QLineSeries>
+#include <QMouseEvent>
+#include <QValueAxis>
+
+#include <cmath>
+#include <functional>
+
+namespace {
+
+constexpr int ReadoutWidth = 150;
+constexpr int ValueTicks = 5;
+
+// Fixed in size, so that a new value does not lay the window out again, and
+// opaque, so that it repaints alone.
+QLabel* readout(QWidget* parent, const QString& objectName)
+{
+    auto* label = new QLabel(parent);
+    label->setObjectName(objectName);
+    label->setAutoFillBackground(true);
+    label->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    const QFontMetrics metrics(label->font());
+    label->setFixedSize(metrics.horizontalAdvance(QStringLiteral("-00000.0000mV")), metrics.height());
+    return label;
+}
+
+// A step of 1, 2, 2.5 or 5 times a power of ten, at least span / ticks.
+double niceStep(double span, int ticks)
+{
+    const double raw = span / ticks;
+    const double power = std::pow(10.0, std::floor(std::log10(raw)));
+    for (const double m : {1.0, 2.0, 2.5, 5.0})
+        if (m * power >= raw)
+            return m * power;
+    return 10 * power;
+}
+
+QString timeFormatFor(const TrendRange& range)
+{
+    const std::int64_t spanMs = range.endMs() - range.startMs;
+    if (spanMs <= 15 * 60 * 1000)
+        return QStringLiteral("HH:mm:ss");
+    if (spanMs <= 36 * 3600 * 1000)
+        return QStringLiteral("HH:mm");
+    return QStringLiteral("MM-dd HH:mm");
+}
+
+// Places the plot after the chart has taken the view's new size.
+class StripView final : public QChartView {
+public:
+    StripView(QChart* chart, QWidget* parent, std::function<void()> placePlot)
+        : QChartView(chart, parent)
+        , placePlot_(std::move(placePlot))
+    {
+    }
+
+protected:
+    void resizeEvent(QResizeEvent* event) override
+    {
+        QChartView::resizeEvent(event);
+        placePlot_();
+    }
+
+private:
+    std::function<void()> placePlot_;
+};
+
+} // namespace
+
+TrendStrip::TrendStrip(const QString& name, const QString& unit, const QColor& colour, bool showsTimes,
+                       QWidget* parent)
+    : QWidget(parent)
+    , name_(name)
+    , unit_(unit)
+    , showsTimes_(showsTimes)
+{
+    chart = new QChart;
+    chart->legend()->hide();
+    chart->setMargins(QMargins());
+    chart->setBackgroundRoundness(0);
+    chart->setAnimationOptions(QChart::NoAnimation);
+
+    curve = new QLineSeries(chart);
+    QPen pen(colour);
+    pen.setWidth(1);
+    curve->setPen(pen);
+    curve->setName(name);
+    chart->addSeries(curve);
+
+    // Over the curve, so that the straight line joining the readings on either
+    // side of a gap is hidden; the plot's own colour, slightly darker.
+    gapUpper_ = new QLineSeries(chart);
+    gapLower_ = new QLineSeries(chart);
+    gapBand = new QAreaSeries(gapUpper_, gapLower_);
+    gapBand->setName(tr("无数据"));
+    gapBand->setPen(Qt::NoPen);
+    gapBand->setBrush(QColor(0xe2, 0xe2, 0xe2));
+    chart->addSeries(gapBand);
+
+    timeAxis = new QDateTimeAxis(chart);
+    timeAxis->setTickCount(7);
+    timeAxis->setLabelsVisible(showsTimes);
+    valueAxis = new QValueAxis(chart);
+    // Ticks on round values, about five to a strip.
+    valueAxis->setTickType(QValueAxis::TicksDynamic);
+    valueAxis->setTickAnchor(0);
+    valueAxis->setTitleText(unit);
+    chart->addAxis(timeAxis, Qt::AlignBottom);
+    chart->addAxis(valueAxis, Qt::AlignLeft);
+    for (QAbstractSeries* series : {static_cast<QAbstractSeries*>(curve), static_cast<QAbstractSeries*>(gapBand)}) {
+        series->attachAxis(timeAxis);
+        series->attachAxis(valueAxis);
+    }
+
+    view = new StripView(chart, this, [this] { placePlotArea(); });
+    view->setObjectName(name + QStringLiteral("曲线"));
+    view->setAccessibleName(name);
+    view->setRenderHint(QPainter::Antialiasing, false);
+    view->setMinimumHeight(showsTimes ? 120 : 90);
+    view->viewport()->setMouseTracking(true);
+    view->viewport()->installEventFilter(this);
+
+    auto* title = new QLabel(QStringLiteral("<b>%1</b> (%2)").arg(name, unit), this);
+    latestLabel = readout(this, name + QStringLiteral("最新"));
+    minLabel = readout(this, name + QStringLiteral("最小"));
+    maxLabel = readout(this, name + QStringLiteral("最大"));
+    meanLabel = readout(this, name + QStringLiteral("平均"));
+
+    auto* readouts = new QGridLayout;
+    readouts->setContentsMargins(6, 4, 6, 4);
+    readouts->addWidget(title, 0, 0, 1, 2);
+    const QString captions[] = {tr("最新"), tr("最小"), tr("最大"), tr("平均")};
+    QLabel* values[] = {latestLabel, minLabel, maxLabel, meanLabel};
+    for (int row = 0; row < 4; ++row) {
+        readouts->addWidget(new QLabel(captions[row], this), row + 1, 0);
+        readouts->addWidget(values[row], row + 1, 1, Qt::AlignRight);
+        values[row]->setAccessibleName(name + captions[row]);
+    }
+    readouts->setRowStretch(5, 1);
+    auto* panel = new QWidget(this);
+    panel->setLayout(readouts);
+    panel->setFixedWidth(ReadoutWidth);
+
+    auto* layout = new QHBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->addWidget(view, 1);
+    layout->addWidget(panel);
+    placePlotArea();
+}
+
+int TrendStrip::plotColumns() const
+{
+    return std::max(1, int(chart->plotArea().width()));
+}
+
+void TrendStrip::placePlotArea()
+{
+    const QSizeF size = chart->size();
+    const int bottom = showsTimes_ ? PlotBottomWithTimes : PlotBottom;
+    chart->setPlotArea(QRectF(PlotLeft, PlotTop, std::max(10.0, size.width() - PlotLeft - PlotRight),
+                              std::max(10.0, size.height() - PlotTop - bottom)));
+}
+
+bool TrendStrip::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == view->viewport()) {
+        if (event->type() == QEvent::MouseMove) {
+            const QPointF scenePos = view->mapToScene(static_cast<QMouseEvent*>(event)->position().toPoint());
+            const QPointF chartPos = chart->mapFromScene(scenePos);
+            if (chart->plotArea().contains(chartPos))
+                emit hovered(chart->mapToValue(chartPos, curve).x());
+            else
+                emit hovered(std::nan(""));
+        } else if (event->type() == QEvent::Leave) {
+            emit hovered(std::nan(""));
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+QString TrendStrip::valueText(double value, int decimals) const
+{
+    if (std::isnan(value))
+        return QStringLiteral("--");
+    return QString::fromStdString(trendValueText(value, decimals)) + unit_;
+}
+
+void TrendStrip::draw(const std::vector<TrendPoint>& points, const std::vector<TrendGap>& gaps,
+                      const TrendStats& stats, int decimals, const TrendRange& range)
+{
+    const QPointF timeRange(double(range.startMs), double(range.endMs()));
+    if (timeRange != drawnTimeRange_) {
+        timeAxis->setFormat(timeFormatFor(range));
+        timeAxis->setRange(QDateTime::fromMSecsSinceEpoch(range.startMs), QDateTime::fromMSecsSinceEpoch(range.endMs()));
+        drawnTimeRange_ = timeRange;
+    }
+
+    // The value axis spans what is visible with a quarter of its spread as room
+    // on either side, rounded out to a quarter of a tick step. It stays put
+    // while the values fit and fill at least a quarter of it: every new range
+    // lays the whole strip out again (its labels are measured as rich text),
+    // and a growing range would otherwise change at nearly every reading. A
+    // flat curve gets a few steps of its last digit.
+    double low = drawnValueRange_.x();
+    double high = drawnValueRange_.y();
+    if (stats.count == 0) {
+        low = 0;
+        high = 1;
+    } else {
+        const double digit = std::pow(10.0, -decimals);
+        const double span = std::max(stats.max - stats.min, 4 * digit);
+        const double room = (high - low) / 50;
+        const bool fits = stats.min >= low + room && stats.max <= high - room;
+        if (!fits || span < (high - low) / 4 || decimals != drawnDecimals_) {
+            const double step = std::max(niceStep(span, ValueTicks), digit) / 4;
+            low = (std::floor((stats.min - span / 4) / step)) * step;
+            high = (std::ceil((stats.max + span / 4) / step)) * step;
+        }
+    }
+    const QPointF valueRange(low, high);
+    if (valueRange != drawnValueRange_ || decimals != drawnDecimals_) {
+        valueAxis->setLabelFormat(QStringLiteral("%.%1f").arg(std::clamp(decimals, 0, 4)));
+        valueAxis->setRange(low, high);
+        // A round step no finer than the last digit shown.
+        valueAxis->setTickInterval(std::max(niceStep(high - low, ValueTicks), std::pow(10.0, -decimals)));
+        drawnValueRange_ = valueRange;
+        drawnGaps_.clear(); // the bands reach from the bottom to the top of the axis
+    }
+    if (points != drawnPoints_) {
+        QList<QPointF> list;
+        list.reserve(qsizetype(points.size()));
+        for (const TrendPoint& p : points)
+            list.append(QPointF(p.timeMs, p.value));
+        curve->replace(list);
+        drawnPoints_ = points;
+    }
+    if (gaps != drawnGaps_) {
+        drawGaps(gaps, low, high);
+        drawnGaps_ = gaps;
+    }
+
+    latestLabel->setText(stats.count ? valueText(stats.latest, decimals) : QStringLiteral("--"));
+    minLabel->setText(stats.count ? valueText(stats.min, decimals) : QStringLiteral("--"));
+    maxLabel->setText(stats.count ? valueText(stats.max, decimals) : QStringLiteral("--"));
+    meanLabel->setText(stats.count ? valueText(stats.mean, decimals) : QStringLiteral("--"));
+    drawnDecimals_ = decimals;
+}
+
+void TrendStrip::drawGaps(const std::vector<TrendGap>& gaps, double low, double high)
+{
+    // One area: the upper line climbs to the top over every gap and lies on
+    // the bottom elsewhere. Beyond the axis on both sides, so no edge shows.
+    const double margin = high - low;
+    const double bottom = low - margin;
+    const double top = high + margin;
+    QList<QPointF> upper;
+    QList<QPointF> lower;
+    upper.reserve(qsizetype(gaps.size() * 4));
+    for (const TrendGap& gap : gaps) {
+        upper << QPointF(gap.fromMs, bottom) << QPointF(gap.fromMs, top) << QPointF(gap.toMs, top)
+              << QPointF(gap.toMs, bottom);
+    }
+    if (!gaps.empty())
+        lower << QPointF(gaps.front().fromMs, bottom) << QPointF(gaps.back().toMs, bottom);
+    gapUpper_->replace(upper);
+    gapLower_->replace(lower);
+}

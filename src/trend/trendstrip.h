@@ -1,0 +1,74 @@
+#pragma once
+
+#include "trend/trendreduction.h"
+
+#include <QChartView>
+#include <QList>
+#include <QPointF>
+#include <QWidget>
+
+class QAreaSeries;
+class QDateTimeAxis;
+class QLabel;
+class QLineSeries;
+class QValueAxis;
+
+// One strip of the trend window: a chart of one quantity over the shared time
+// axis and, beside it, its latest value and the minimum, maximum and mean of
+// the visible span. Gaps are a pale band laid over the curve.
+class TrendStrip final : public QWidget {
+    Q_OBJECT
+public:
+    // Space around the plot, the same in every strip so that their time axes line up.
+    static constexpr int PlotLeft = 64;
+    static constexpr int PlotRight = 30;
+    static constexpr int PlotTop = 8;
+    static constexpr int PlotBottomWithTimes = 30;
+    static constexpr int PlotBottom = 8;
+
+    TrendStrip(const QString& name, const QString& unit, const QColor& colour, bool showsTimes, QWidget* parent);
+
+    // Pixel columns of the plot: the reduction's resolution.
+    int plotColumns() const;
+
+    // Draws one reduction; only what changed is handed to the chart.
+    void draw(const std::vector<TrendPoint>& points, const std::vector<TrendGap>& gaps, const TrendStats& stats,
+              int decimals, const TrendRange& range);
+
+    QString name() const { return name_; }
+    QString unit() const { return unit_; }
+    QString valueText(double value, int decimals) const;
+
+    QChartView* view = nullptr;
+    QChart* chart = nullptr;
+    QLineSeries* curve = nullptr;
+    QAreaSeries* gapBand = nullptr;
+    QDateTimeAxis* timeAxis = nullptr;
+    QValueAxis* valueAxis = nullptr;
+    QLabel* latestLabel = nullptr;
+    QLabel* minLabel = nullptr;
+    QLabel* maxLabel = nullptr;
+    QLabel* meanLabel = nullptr;
+
+signals:
+    // The mouse is over the plot at this time (ms since the epoch), or has left it (NaN).
+    void hovered(double timeMs);
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void placePlotArea();
+    void drawGaps(const std::vector<TrendGap>& gaps, double low, double high);
+
+    QString name_;
+    QString unit_;
+    bool showsTimes_;
+    std::vector<TrendPoint> drawnPoints_;
+    std::vector<TrendGap> drawnGaps_;
+    QPointF drawnValueRange_;
+    QPointF drawnTimeRange_;
+    int drawnDecimals_ = -1;
+    QLineSeries* gapUpper_ = nullptr;
+    QLineSeries* gapLower_ = nullptr;
+};

@@ -1,0 +1,224 @@
+#include "trend/trendwindow.h"
+
+#include "trend/trendreading.h"
+#include "trend/trendstrip.h"
+
+#include <QButtonGroup>
+#include <QDateTime>
+#include <QDir>
+#include <QFileDialog>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QSaveFile>
+#include <QVBoxLayout>
+
+#include <cmath>
+
+namespace {
+
+struct ChannelLook {
+    const char* name;
+    int unitRegister;
+    QColor colour;
+};
+
+// Names, and the register whose unit each strip shows, in channel order.
+const ChannelLook Looks[TrendChannelCount] = {
+    {QT_TRANSLATE_NOOP("TrendWindow", "电压"), 3, QColor(0x1f, 0x5f, 0xbf)},
+    {QT_TRANSLATE_NOOP("TrendWindow", "电流"), 4, QColor(0xc0, 0x30, 0x30)},
+    {QT_TRANSLATE_NOOP("TrendWindow", "功率"), 6, QColor(0x2a, 0x8a, 0x3a)},
+    {QT_TRANSLATE_NOOP("TrendWindow", "温度"), 5, QColor(0xd0, 0x7a, 0x10)},
+};
+
+const char* const SpanTexts[TrendSpanCount] = {
+    QT_TRANSLATE_NOOP("TrendWindow", "1分钟"),  QT_TRANSLATE_NOOP("TrendWindow", "10分钟"),
+    QT_TRANSLATE_NOOP("TrendWindow", "1小时"),  QT_TRANSLATE_NOOP("TrendWindow", "8小时"),
+    QT_TRANSLATE_NOOP("TrendWindow", "24小时"), QT_TRANSLATE_NOOP("TrendWindow", "全部"),
+};
+
+} // namespace
+
+TrendWindow::TrendWindow(const TrendHistory& history, const std::array<int, TrendChannelCount>& decimals,
+                         std::function<QString()> imageFolder, QWidget* parent)
+    : QWidget(parent, Qt::Window)
+    , history_(history)
+    , decimals_(decimals)
+    , imageFolder_(std::move(imageFolder))
+    , nowMs_([] { return QDateTime::currentMSecsSinceEpoch(); })
+{
+    setObjectName(QStringLiteral("trendWindow"));
+    setWindowTitle(tr("趋势图"));
+    setAccessibleName(windowTitle());
+    resize(900, 680);
+
+    auto* top = new QHBoxLayout;
+    top->addWidget(new QLabel(tr("时间范围"), this));
+    spanGroup_ = new QButtonGroup(this);
+    for (int s = 0; s < TrendSpanCount; ++s) {
+        auto* button = new QPushButton(tr(SpanTexts[s]), this);
+        button->setObjectName(QString::fromUtf8(SpanTexts[s]));
+        button->setAccessibleName(button->text());
+        button->setCheckable(true);
+        spanGroup_->addButton(button, s);
+        spanButtons[static_cast<std::size_t>(s)] = button;
+        top->addWidget(button);
+    }
+    spanButtons[static_cast<std::size_t>(view_.span())]->setChecked(true);
+    connect(spanGroup_, &QButtonGroup::idClicked, this, [this](int id) { setSpan(static_cast<TrendSpan>(id)); });
+    top->addStretch(1);
+    pauseButton = new QPushButton(tr("暂停"), this);
+    pauseButton->setObjectName(QStringLiteral("暂停"));
+    pauseButton->setAccessibleName(pauseButton->text());
+    connect(pauseButton, &QPushButton::clicked, this, &TrendWindow::togglePause);
+    top->addWidget(pauseButton);
+    saveButton = new QPushButton(tr("保存图片"), this);
+    saveButton->setObjectName(QStringLiteral("保存图片"));
+    saveButton->setAccessibleName(saveButton->text());
+    connect(saveButton, &QPushButton::clicked, this, &TrendWindow::askWhereToSave);
+    top->addWidget(saveButton);
+
+    charts = new QWidget(this);
+    charts->setObjectName(QStringLiteral("trendCharts"));
+    auto* stack = new QVBoxLayout(charts);
+    stack->setContentsMargins(0, 0, 0, 0);
+    stack->setSpacing(0);
+    for (int c = 0; c < TrendChannelCount; ++c) {
+        const ChannelLook& look = Looks[c];
+        auto* strip = new TrendStrip(tr(look.name), QString::fromStdString(trendTableUnit(look.unitRegister)), look.colour,
+                                     c == TrendChannelCount - 1, charts);
+        strips[static_cast<std::size_t>(c)] = strip;
+        stack->addWidget(strip, 1);
+        connect(strip, &TrendStrip::hovered, this, &TrendWindow::showReadingsAt);
+    }
+
+    hoverLabel = new QLabel(this);
+    hoverLabel->setObjectName(QStringLiteral("hoverReadings"));
+    hoverLabel->setAccessibleName(tr("光标处读数"));
+
+    auto* layout = new QVBoxLayout(this);
+    layout->addLayout(top);
+    layout->addWidget(charts, 1);
+    layout->addWidget(hoverLabel);
+
+    redrawTimer_.setInterval(RedrawIntervalMs);
+    connect(&redrawTimer_, &QTimer::timeout, this, &TrendWindow::redraw);
+}
+
+TrendWindow::~TrendWindow() = default;
+
+void TrendWindow::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    stale_ = true;
+    redraw();
+    redrawTimer_.start();
+}
+
+void TrendWindow::hideEvent(QHideEvent* event)
+{
+    // Closed or minimised: nothing of the window runs until it shows again.
+    redrawTimer_.stop();
+    QWidget::hideEvent(event);
+}
+
+void TrendWindow::setSpan(TrendSpan span)
+{
+    view_.setSpan(span);
+    spanButtons[static_cast<std::size_t>(span)]->setChecked(true);
+    stale_ = true;
+    redraw();
+}
+
+void TrendWindow::togglePause()
+{
+    if (view_.paused()) {
+        view_.resume();
+        pauseButton->setText(tr("暂停"));
+    } else {
+        view_.pause(nowMs_());
+        pauseButton->setText(tr("继续"));
+    }
+    pauseButton->setAccessibleName(pauseButton->text());
+    stale_ = true;
+    redraw();
+}
+
+void TrendWindow::redraw()
+{
+    if (!isVisible() || isMinimized())
+        return;
+    const int columns = strips[0]->plotColumns();
+    const TrendRange range = view_.range(nowMs_(), history_, columns);
+    if (!stale_ && range == drawnRange_ && history_.version() == drawnVersion_ && decimals_ == drawnDecimals_)
+        return;
+    const TrendReduction reduction = reduceTrend(history_, range);
+    for (int c = 0; c < TrendChannelCount; ++c) {
+        const auto n = static_cast<std::size_t>(c);
+        strips[n]->draw(reduction.points[n], reduction.gaps, reduction.stats[n], decimals_[n], range);
+    }
+    drawnRange_ = range;
+    drawnVersion_ = history_.version();
+    drawnDecimals_ = decimals_;
+    stale_ = false;
+    ++redraws_;
+}
+
+void TrendWindow::showReadingsAt(double timeMs)
+{
+    if (std::isnan(timeMs) || history_.empty()) {
+        hoverLabel->clear();
+        return;
+    }
+    const double columnMs = double(drawnRange_.columnMs);
+    const std::uint64_t n = trendSampleNear(history_, std::llround(timeMs), std::llround(3 * columnMs));
+    // To the nearest second, as shown.
+    const std::int64_t shownMs = std::llround(timeMs / 1000) * 1000;
+    QString text = QDateTime::fromMSecsSinceEpoch(shownMs).toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+    if (n == history_.end()) {
+        hoverLabel->setText(text + QStringLiteral("  ") + tr("无数据"));
+        return;
+    }
+    const TrendSample& sample = history_.at(n);
+    text = QDateTime::fromMSecsSinceEpoch(sample.timeMs).toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+    for (int c = 0; c < TrendChannelCount; ++c) {
+        const auto i = static_cast<std::size_t>(c);
+        text += QStringLiteral("  ") + strips[i]->name() + QLatin1Char(' ')
+                + strips[i]->valueText(sample.values[i], decimals_[i]);
+    }
+    hoverLabel->setText(text);
+}
+
+void TrendWindow::askWhereToSave()
+{
+    if (!saveDialog) {
+        saveDialog = new QFileDialog(this, tr("保存图片"));
+        saveDialog->setObjectName(QStringLiteral("saveImageDialog"));
+        saveDialog->setAcceptMode(QFileDialog::AcceptSave);
+        saveDialog->setNameFilter(tr("PNG 图片 (*.png)"));
+        saveDialog->setDefaultSuffix(QStringLiteral("png"));
+        connect(saveDialog, &QFileDialog::fileSelected, this, [this](const QString& file) {
+            hoverLabel->setText(saveImage(file) ? tr("图片已保存：%1").arg(QDir::toNativeSeparators(file))
+                                                : tr("无法保存图片：%1").arg(QDir::toNativeSeparators(file)));
+        });
+    }
+    const QString folder = imageFolder();
+    QDir().mkpath(folder);
+    saveDialog->setDirectory(folder);
+    saveDialog->selectFile(tr("趋势图") + QDateTime::currentDateTime().toString(QStringLiteral("_yyyyMMdd_HHmmss"))
+                           + QStringLiteral(".png"));
+    saveDialog->open();
+}
+
+bool TrendWindow::saveImage(const QString& fileName)
+{
+    redraw();
+    QSaveFile file(fileName);
+    if (!file.open(QIODevice::WriteOnly))
+        return false;
+    if (!charts->grab().save(&file, "PNG")) {
+        file.cancelWriting();
+        return false;
+    }
+    return file.commit();
+}

@@ -1,0 +1,77 @@
+#pragma once
+
+#include "trend/trendhistory.h"
+#include "trend/trendreduction.h"
+#include "trend/trendview.h"
+
+#include <QTimer>
+#include <QWidget>
+
+#include <array>
+#include <functional>
+
+class QButtonGroup;
+class QFileDialog;
+class QLabel;
+class QPushButton;
+class TrendStrip;
+
+// The window "趋势图": voltage, current, power and temperature as stacked
+// strips over one time axis in local time, a choice of span, "暂停"/"继续",
+// the readings under the mouse and "保存图片". Non-modal; it draws only while
+// shown, a few times a second at most and only when something changed.
+class TrendWindow final : public QWidget {
+    Q_OBJECT
+public:
+    static constexpr int RedrawIntervalMs = 250;
+
+    TrendWindow(const TrendHistory& history, const std::array<int, TrendChannelCount>& decimals,
+                std::function<QString()> imageFolder, QWidget* parent);
+    ~TrendWindow() override;
+
+    // Draws now if anything changed since the last drawing.
+    void redraw();
+    // Where the clock of the view comes from; tests hold it still.
+    void setClock(std::function<std::int64_t()> nowMs) { nowMs_ = std::move(nowMs); }
+
+    void setSpan(TrendSpan span);
+    TrendSpan span() const { return view_.span(); }
+    bool paused() const { return view_.paused(); }
+    void togglePause();
+    // Shows the readings nearest to timeMs, or clears the line (NaN).
+    void showReadingsAt(double timeMs);
+    // Opens the save dialog (non-modal); saveImage writes the file.
+    void askWhereToSave();
+    bool saveImage(const QString& fileName);
+    QString imageFolder() const { return imageFolder_(); }
+
+    const TrendRange& drawnRange() const { return drawnRange_; }
+    std::uint64_t redraws() const { return redraws_; }
+
+    std::array<TrendStrip*, TrendChannelCount> strips{};
+    std::array<QPushButton*, TrendSpanCount> spanButtons{};
+    QPushButton* pauseButton = nullptr;
+    QPushButton* saveButton = nullptr;
+    QLabel* hoverLabel = nullptr;
+    QWidget* charts = nullptr;
+    QFileDialog* saveDialog = nullptr;
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
+
+private:
+    const TrendHistory& history_;
+    const std::array<int, TrendChannelCount>& decimals_;
+    std::function<QString()> imageFolder_;
+    TrendView view_;
+    QTimer redrawTimer_;
+    std::function<std::int64_t()> nowMs_;
+    QButtonGroup* spanGroup_ = nullptr;
+
+    TrendRange drawnRange_;
+    std::uint64_t drawnVersion_ = ~std::uint64_t(0);
+    std::array<int, TrendChannelCount> drawnDecimals_{};
+    bool stale_ = true;
+    std::uint64_t redraws_ = 0;
+};

@@ -1,0 +1,567 @@
+// Backup and restore in the real window against the simulated meter: the
+// file a backup saves, a restore after edits bringing the meter back, files
+// that are refused before anything is written, a meter that falls silent
+// half-way, the default ticks, and a save that fails.
+
+#include "backup/backuptool.h"
+#include "backup/restoredialog.h"
+#include "backup/settingsfile.h"
+#include "console/settingsstore.h"
+#include "console/periodtimer.h"
+#include "console/registerlist.h"
+#include "editgesture.h"
+#include "faultrig.h"
+#include "windowrig.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFileDialog>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QTableWidget>
+#include <QLineEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QSettings>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <csignal>
+#include <sys/resource.h>
+
+namespace {
+
+constexpr int Slack = 15000;
+
+BackupTool* toolOf(MainWindow* w)
+{
+    return w->findChild<BackupTool*>(QStringLiteral("backupTool"));
+}
+
+QByteArray readAll(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+void writeFile(const QString& path, const QByteArray& bytes)
+{
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write(bytes);
+}
+
+// The file's text with these registers, everything else left out.
+QByteArray fileWith(const std::vector<std::pair<int, int>>& registers)
+{
+    QByteArray text = "\xEF\xBB\xBF# by hand\r\n\"地址\",\"备注\",\"原始值\",\"显示值\",\"写入上限\"\r\n";
+    for (const auto& [address, value] : registers)
+        text += QByteArray::number(address) + ",\"\"," + QByteArray::number(value) + ",\"\",0\r\n";
+    return text;
+}
+
+// Types the path into the dialog's file name box, as the operator would.
+void chooseFile(QFileDialog* dialog, const QString& path)
+{
+    auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+    QVERIFY(name);
+    name->setText(path);
+}
+
+QStringList writesIn(const QStringList& simLines)
+{
+    QStringList writes;
+    for (const QString& line : simLines)
+        if (line.startsWith(QLatin1String("write ")))
+            writes << line;
+    return writes;
+}
+
+// Every Write Single Register request the window put on the line.
+struct WriteRequests {
+    explicit WriteRequests(MainWindow* w)
+    {
+        QObject::connect(w, &MainWindow::requestSent, w, [this](const QByteArray& bytes, qint64) {
+            if (bytes.size() == 8 && quint8(bytes[1]) == 0x06)
+                registers << (quint8(bytes[2]) << 8 | quint8(bytes[3]));
+            if (bytes.size() == 8 && quint8(bytes[1]) == 0x03) {
+                ++reads;
+                lastReadAddress = quint8(bytes[0]);
+            }
+        });
+    }
+    QList<int> registers;
+    int reads = 0;
+    int lastReadAddress = -1;
+};
+
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(rlim_t bytes)
+    {
+        std::signal(SIGXFSZ, SIG_IGN);
+        getrlimit(RLIMIT_FSIZE, &old_);
+        rlimit limit = old_;
+        limit.rlim_cur = bytes;
+        setrlimit(RLIMIT_FSIZE, &limit);
+    }
+    ~FileSizeLimit() { setrlimit(RLIMIT_FSIZE, &old_); }
+
+private:
+    rlimit old_{};
+};
+
+} // namespace
+
+class TestBackupRestore : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+    void buttonsInTheToolStrip();
+    void backupEditRestoreRoundTrip();
+    void refusedFilesWriteNothing_data();
+    void refusedFilesWriteNothing();
+    void silentMeterStopsTheRestore();
+    void readBackThatDiffersStops();
+    void stopAfterTheRegisterUnderWay();
+    void deviceAddressLastAndFollowed();
+    void refusedAddressKeepsTheDeviceId();
+    void defaultTicksAndWarnings();
+    void otherMetersFileWarns();
+    void silentMeterSavesNothing();
+    void meterSilentBeforeTheFirstWrite();
+    void failedSaveLeavesNoFile();
+    void savedFileIsWholeOrAbsent();
+
+private:
+    // Starts the simulator, the window connected to it, and the log folder.
+    bool startMeter(const QStringList& options);
+    RestoreDialog* openRestore(const QString& path);
+    bool runRestore(RestoreDialog* dialog);
+
+    std::unique_ptr<QTemporaryDir> folder_;
+    std::unique_ptr<MeterSim> sim_;
+    std::unique_ptr<WindowRig> rig_;
+    MainWindow* w_ = nullptr;
+};
+
+void TestBackupRestore::init()
+{
+    folder_ = std::make_unique<QTemporaryDir>();
+}
+
+void TestBackupRestore::cleanup()
+{
+    rig_.reset();
+    sim_.reset();
+    folder_.reset();
+    w_ = nullptr;
+}
+
+bool TestBackupRestore::startMeter(const QStringList& options)
+{
+    sim_ = std::make_unique<MeterSim>(options);
+    if (!sim_->started())
+        return false;
+    {
+        QSettings settings(QSettings::NativeFormat, QSettings::UserScope, QStringLiteral("QRVL_PM4"));
+        // A case that moved the device ID leaves it in the shared settings.
+        settings.clear();
+        settings.setValue(QStringLiteral("logFolder"), folder_->filePath(QStringLiteral("backups")));
+        settings.sync();
+    }
+    rig_ = std::make_unique<WindowRig>(sim_->device());
+    w_ = rig_->window.get();
+    w_->activateWindow();
+    QApplication::setActiveWindow(w_);
+    return rig_->connectMeter();
+}
+
+RestoreDialog* TestBackupRestore::openRestore(const QString& path)
+{
+    BackupTool* tool = toolOf(w_);
+    QSignalSpy opened(tool, &BackupTool::restoreDialogOpened);
+    tool->restoreFrom(path);
+    if (!opened.wait(Slack))
+        return nullptr;
+    return tool->restoreDialog();
+}
+
+bool TestBackupRestore::runRestore(RestoreDialog* dialog)
+{
+    QSignalSpy finished(dialog, &RestoreDialog::runFinished);
+    dialog->findChild<QPushButton*>(QStringLiteral("写入"))->click();
+    return finished.wait(60000);
+}
+
+void TestBackupRestore::buttonsInTheToolStrip()
+{
+    QVERIFY(startMeter({"--frozen"}));
+    QList<QString> names;
+    for (int i = 0; i < w_->toolStripLayout->count(); ++i)
+        if (QWidget* widget = w_->toolStripLayout->itemAt(i)->widget())
+            names << widget->objectName();
+    const qsizetype backup = names.indexOf(QStringLiteral("备份参数"));
+    QVERIFY(backup >= 0);
+    QCOMPARE(names.value(backup + 1), QStringLiteral("恢复参数"));
+    for (const char* name : {"备份参数", "恢复参数"}) {
+        auto* button = w_->findChild<QPushButton*>(QString::fromUtf8(name));
+        QVERIFY(button);
+        QCOMPARE(button->text(), QString::fromUtf8(name));
+        QCOMPARE(button->accessibleName(), QString::fromUtf8(name));
+        QVERIFY(button->focusPolicy() & Qt::TabFocus);
+    }
+}
+
+void TestBackupRestore::backupEditRestoreRoundTrip()
+{
+    QVERIFY(startMeter({"--dump"}));
+    BackupTool* tool = toolOf(w_);
+
+    // Backup: a fresh read, then the save dialog with the default name.
+    const int readsBefore = int(sim_->dumpedReads().size());
+    QTest::mouseClick(tool->backupButton, Qt::LeftButton);
+    QFileDialog* save = nullptr;
+    QVERIFY(QTest::qWaitFor([&] { return (save = w_->findChild<QFileDialog*>(QStringLiteral("backupFileDialog"))); }, Slack));
+    QVERIFY(save->isVisible());
+    QCOMPARE(int(sim_->dumpedReads().size()), readsBefore + 1);
+    const RegisterValues backedUp = sim_->dumpedReads().back();
+    const QString suggested = save->selectedFiles().value(0);
+    const QRegularExpression name(QRegularExpression::escape(folder_->filePath(QStringLiteral("backups")))
+                                  + QStringLiteral("/QRVL_PM2-2021年9月28日-3-01234-\\d{8}-\\d{6}\\.csv"));
+    QVERIFY2(name.match(suggested).hasMatch(), qPrintable(suggested));
+
+    const QString path = folder_->filePath(QStringLiteral("backups/meter.csv"));
+    QSignalSpy saved(tool, &BackupTool::backupSaved);
+    chooseFile(save, path);
+    static_cast<QDialog*>(save)->accept(); // QFileDialog's own accept() is protected
+    QVERIFY(saved.size() == 1 || saved.wait(Slack));
+
+    const QByteArray text = readAll(path);
+    QVERIFY(text.startsWith("\xEF\xBB\xBF# "));
+    QVERIFY(text.contains("COM1"));
+    QVERIFY(text.contains("2021年9月28日:3 01234"));
+    QVERIFY(text.contains("\r\n12,\"地址:000CH 电压上限值 1位小数\",1460,\"14.60V\",10000\r\n"));
+    const SettingsFile::Parsed parsed = SettingsFile::parse(std::string_view(text.constData(), std::size_t(text.size())));
+    QCOMPARE(parsed.problem, SettingsFile::Problem::None);
+    QCOMPARE(parsed.entries.size(), std::size_t(42));
+    for (const SettingsFile::Entry& entry : parsed.entries)
+        QCOMPARE(entry.raw, backedUp[std::size_t(entry.address)]);
+
+    // Three settings changed by editing their rows, in the window active again.
+    w_->activateWindow();
+    QApplication::setActiveWindow(w_);
+    const std::vector<std::pair<int, QString>> edits{{9, "800"}, {12, "1300"}, {41, "7"}};
+    for (const auto& [row, value] : edits) {
+        QLineEdit* editor = openEditorByF2(w_->超级列表框1, row);
+        QVERIFY2(editor, qPrintable(QStringLiteral("row %1").arg(row)));
+        replaceText(editor, value);
+        QTest::keyClick(editor, Qt::Key_Return);
+        QTRY_COMPARE_WITH_TIMEOUT(QString::fromStdString(w_->超级列表框1->getCellText(row, 0)),
+                                  value.rightJustified(5, QLatin1Char('0')), Slack);
+    }
+    QCOMPARE(writesIn(sim_->takeLines()), (QStringList{"write 9 800", "write 12 1300", "write 41 7"}));
+
+    // Restore through the open dialog, with automatic reading on.
+    rig_->startAutoRead(QStringLiteral("1"));
+    QSignalSpy opened(tool, &BackupTool::restoreDialogOpened);
+    QTest::mouseClick(tool->restoreButton, Qt::LeftButton);
+    auto* open = w_->findChild<QFileDialog*>(QStringLiteral("restoreFileDialog"));
+    QVERIFY(open && open->isVisible());
+    chooseFile(open, path);
+    static_cast<QDialog*>(open)->accept();
+    QVERIFY(opened.wait(Slack));
+    RestoreDialog* dialog = tool->restoreDialog();
+    QVERIFY(dialog->isVisible());
+    QVERIFY(!dialog->isModal());
+    QVERIFY(!dialog->serialDiffers());
+    for (int r = 0; r < 42; ++r)
+        QCOMPARE(dialog->isTicked(r), r == 9 || r == 12 || r == 41);
+
+    WriteRequests requests(w_);
+    QSignalSpy finished(dialog, &RestoreDialog::runFinished);
+    dialog->findChild<QPushButton*>(QStringLiteral("写入"))->click();
+    QCOMPARE(w_->时钟2->period(), 0);
+    QVERIFY(!w_->超级列表框1->isEnabled());
+    QVERIFY(finished.wait(60000));
+    QCOMPARE(requests.registers, (QList<int>{9, 12, 41}));
+    for (int r : {9, 12, 41})
+        QVERIFY2(dialog->resultText(r).startsWith(QStringLiteral("已写入并核对")), qPrintable(dialog->resultText(r)));
+    QCOMPARE(dialog->findChild<QProgressBar*>(QStringLiteral("restoreProgress"))->value(), 3);
+    QCOMPARE(w_->时钟2->period(), 1000);
+    QVERIFY(w_->超级列表框1->isEnabled());
+
+    // The meter holds the backed-up settings again.
+    QCOMPARE(writesIn(sim_->takeLines()), (QStringList{"write 9 1000", "write 12 1460", "write 41 0"}));
+    const int readsAfter = int(sim_->dumpedReads().size());
+    QTRY_VERIFY_WITH_TIMEOUT(int(sim_->dumpedReads().size()) > readsAfter, Slack);
+    const RegisterValues now = sim_->dumpedReads().back();
+    for (int r : {9, 10, 12, 13, 14, 15, 16, 17, 20, 21, 22, 24, 25, 26, 27, 40, 41})
+        QCOMPARE(now[std::size_t(r)], backedUp[std::size_t(r)]);
+}
+
+void TestBackupRestore::refusedFilesWriteNothing_data()
+{
+    QTest::addColumn<QByteArray>("text");
+    QTest::addColumn<int>("line");
+
+    const QByteArray top = fileWith({{9, 900}});
+    QTest::newRow("letter in a number") << top + "10,\"\",15O,\"\",0\r\n" << 4;
+    QTest::newRow("missing column") << top + "10,\"\",150\r\n" << 4;
+    QTest::newRow("duplicated address") << top + "10,\"\",150,\"\",0\r\n9,\"\",1,\"\",0\r\n" << 5;
+    QTest::newRow("address 42") << top + "42,\"\",1,\"\",0\r\n" << 4;
+    QTest::newRow("empty file") << QByteArray() << 1;
+}
+
+void TestBackupRestore::refusedFilesWriteNothing()
+{
+    QFETCH(QByteArray, text);
+    QFETCH(int, line);
+    QVERIFY(startMeter({"--frozen", "--dump"}));
+    const QString path = folder_->filePath(QStringLiteral("bad.csv"));
+    writeFile(path, text);
+
+    BackupTool* tool = toolOf(w_);
+    WriteRequests requests(w_);
+    tool->restoreFrom(path);
+    QVERIFY2(tool->lastMessage().contains(QStringLiteral("第 %1 行").arg(line)), qPrintable(tool->lastMessage()));
+    QVERIFY(tool->lastMessage().contains(QStringLiteral("未写入任何寄存器")));
+    QVERIFY(!tool->restoreDialog());
+    // Refused before the meter is even read.
+    QTest::qWait(500);
+    QCOMPARE(requests.reads, 0);
+    QCOMPARE(requests.registers, QList<int>());
+    QCOMPARE(writesIn(sim_->takeLines()), QStringList());
+}
+
+void TestBackupRestore::silentMeterStopsTheRestore()
+{
+    // Its fourth answer to a read is its last: the read for the dialog, the
+    // one before the first write, then the read-backs of registers 9 and 10.
+    QVERIFY(startMeter({"--frozen", "--dump", "--silent-after", "4"}));
+    const QString path = folder_->filePath(QStringLiteral("five.csv"));
+    writeFile(path, fileWith({{13, 1000}, {9, 900}, {41, 5}, {10, 150}, {12, 1300}}));
+    RestoreDialog* dialog = openRestore(path);
+    QVERIFY(dialog);
+    WriteRequests requests(w_);
+    QVERIFY(runRestore(dialog));
+
+    QVERIFY2(dialog->resultText(9).startsWith(QStringLiteral("已写入并核对")), qPrintable(dialog->resultText(9)));
+    QVERIFY2(dialog->resultText(10).startsWith(QStringLiteral("已写入并核对")), qPrintable(dialog->resultText(10)));
+    QCOMPARE(dialog->resultText(12), QStringLiteral("失败：仪表无应答"));
+    QCOMPARE(dialog->resultText(13), QStringLiteral("未尝试"));
+    QCOMPARE(dialog->resultText(41), QStringLiteral("未尝试"));
+    QCOMPARE(requests.registers, (QList<int>{9, 10, 12}));
+    QCOMPARE(writesIn(sim_->takeLines()), (QStringList{"write 9 900", "write 10 150"}));
+    const QString summary = dialog->findChild<QLabel*>(QStringLiteral("restoreSummary"))->text();
+    QVERIFY2(summary.contains(QStringLiteral("寄存器 12")) && summary.contains(QStringLiteral("2 个未尝试")),
+             qPrintable(summary));
+}
+
+void TestBackupRestore::readBackThatDiffersStops()
+{
+    // The voltage moves on before every read, so a value written to it does not stay.
+    QVERIFY(startMeter({"--frozen", "--tick-every-read", "--dump"}));
+    const QString path = folder_->filePath(QStringLiteral("voltage.csv"));
+    writeFile(path, fileWith({{3, 1}, {9, 900}}));
+    RestoreDialog* dialog = openRestore(path);
+    QVERIFY(dialog);
+    QVERIFY(!dialog->isTicked(3));
+    dialog->setTicked(3, true);
+    WriteRequests requests(w_);
+    QVERIFY(runRestore(dialog));
+    QVERIFY2(dialog->resultText(3).startsWith(QStringLiteral("失败：写入 1，读回 ")), qPrintable(dialog->resultText(3)));
+    QCOMPARE(dialog->resultText(9), QStringLiteral("未尝试"));
+    QCOMPARE(requests.registers, (QList<int>{3}));
+}
+
+void TestBackupRestore::stopAfterTheRegisterUnderWay()
+{
+    QVERIFY(startMeter({"--frozen", "--dump"}));
+    const QString path = folder_->filePath(QStringLiteral("four.csv"));
+    writeFile(path, fileWith({{9, 900}, {10, 150}, {12, 1300}, {13, 1000}}));
+    RestoreDialog* dialog = openRestore(path);
+    QVERIFY(dialog);
+    WriteRequests requests(w_);
+    QSignalSpy finished(dialog, &RestoreDialog::runFinished);
+    auto* stop = dialog->findChild<QPushButton*>(QStringLiteral("停止"));
+    QVERIFY(!stop->isEnabled());
+    dialog->findChild<QPushButton*>(QStringLiteral("写入"))->click();
+    QVERIFY(stop->isEnabled());
+    connect(dialog->run(), &RestoreRun::stepStarted, stop, &QPushButton::click);
+    QVERIFY(finished.wait(60000));
+    QVERIFY(dialog->resultText(9).startsWith(QStringLiteral("已写入并核对")));
+    for (int r : {10, 12, 13})
+        QCOMPARE(dialog->resultText(r), QStringLiteral("未尝试"));
+    QCOMPARE(requests.registers, (QList<int>{9}));
+    const QString summary = dialog->findChild<QLabel*>(QStringLiteral("restoreSummary"))->text();
+    QVERIFY2(summary.contains(QStringLiteral("已停止，3 个未尝试")), qPrintable(summary));
+}
+
+void TestBackupRestore::deviceAddressLastAndFollowed()
+{
+    QVERIFY(startMeter({"--frozen", "--dump"}));
+    const QString path = folder_->filePath(QStringLiteral("address.csv"));
+    writeFile(path, fileWith({{0, 7}, {9, 900}}));
+    RestoreDialog* dialog = openRestore(path);
+    QVERIFY(dialog);
+    QVERIFY(!dialog->isTicked(0));
+    dialog->setTicked(0, true);
+    WriteRequests requests(w_);
+    int readsAtLastStep = -1;
+    QSignalSpy finished(dialog, &RestoreDialog::runFinished);
+    dialog->findChild<QPushButton*>(QStringLiteral("写入"))->click();
+    connect(dialog->run(), &RestoreRun::stepFinished, this, [&] { readsAtLastStep = requests.reads; });
+    QVERIFY(finished.wait(60000));
+
+    QCOMPARE(requests.registers, (QList<int>{9, 0}));
+    QVERIFY2(dialog->resultText(9).startsWith(QStringLiteral("已写入并核对")), qPrintable(dialog->resultText(9)));
+    QVERIFY2(dialog->resultText(0).startsWith(QStringLiteral("已写入并核对")), qPrintable(dialog->resultText(0)));
+    QCOMPARE(w_->设备ID->currentText(), QStringLiteral("7"));
+    QCOMPARE(rig_->window->settingsStore().readSetting("Software\\QRVL_PM4\\Modbus_id"), std::string("6"));
+    QCOMPARE(writesIn(sim_->takeLines()), (QStringList{"write 9 900", "write 0 7"}));
+    // The table is read once more at the end, from the new address.
+    QCOMPARE(requests.reads, readsAtLastStep + 1);
+    QCOMPARE(requests.lastReadAddress, 7);
+}
+
+void TestBackupRestore::refusedAddressKeepsTheDeviceId()
+{
+    QVERIFY(startMeter({"--frozen", "--dump"}));
+    const QString path = folder_->filePath(QStringLiteral("zero.csv"));
+    // The meter refuses address 0 with exception 03.
+    writeFile(path, fileWith({{0, 0}, {9, 900}}));
+    RestoreDialog* dialog = openRestore(path);
+    QVERIFY(dialog);
+    dialog->setTicked(0, true);
+    QVERIFY(runRestore(dialog));
+    QVERIFY(dialog->resultText(9).startsWith(QStringLiteral("已写入并核对")));
+    QCOMPARE(dialog->resultText(0), QStringLiteral("失败：仪表拒绝（异常码 3）"));
+    QCOMPARE(w_->设备ID->currentText(), QStringLiteral("1"));
+    QCOMPARE(rig_->window->settingsStore().readSetting("Software\\QRVL_PM4\\Modbus_id"), std::string("0"));
+    QCOMPARE(writesIn(sim_->takeLines()), (QStringList{"write 9 900"}));
+}
+
+void TestBackupRestore::defaultTicksAndWarnings()
+{
+    QVERIFY(startMeter({"--frozen"}));
+    const QString path = folder_->filePath(QStringLiteral("ticks.csv"));
+    // The frozen meter holds 9 = 1000, 10 = 144, 3 = 1248, 0 = 1, 23 = 10240,
+    // 27 = 2, 33 = 32768, 41 = 0 and the serial 5385, 7171, 1234.
+    writeFile(path, fileWith({{9, 1000}, {10, 150}, {3, 999}, {0, 2}, {23, 1}, {27, 1}, {33, 1}, {41, 5},
+                              {38, 5385}, {39, 7171}, {40, 1234}}));
+    RestoreDialog* dialog = openRestore(path);
+    QVERIFY(dialog);
+    const QSet<int> ticked{10, 41};
+    for (int r : {9, 10, 3, 0, 23, 27, 33, 41, 38, 39, 40})
+        QVERIFY2(dialog->isTicked(r) == ticked.contains(r), qPrintable(QString::number(r)));
+    QVERIFY(!dialog->serialDiffers());
+    QVERIFY(dialog->findChild<QLabel*>(QStringLiteral("serialWarning"))->isHidden());
+
+    auto* table = dialog->findChild<QTableWidget*>(QStringLiteral("restoreTable"));
+    const auto caution = [&](int r) { return table->item(dialog->rowOf(r), RestoreDialog::CautionColumn)->text(); };
+    for (int r : {0, 23, 27, 33, 3})
+        QVERIFY2(!caution(r).isEmpty(), qPrintable(QString::number(r)));
+    for (int r : {9, 10, 41})
+        QVERIFY(caution(r).isEmpty());
+    // Now and file values as the table shows them.
+    QCOMPARE(table->item(dialog->rowOf(10), RestoreDialog::NowColumn)->text(), QStringLiteral("14.4V"));
+    QCOMPARE(table->item(dialog->rowOf(10), RestoreDialog::FileColumn)->text(), QStringLiteral("15.0V"));
+    QCOMPARE(table->item(dialog->rowOf(38), RestoreDialog::FileColumn)->text(), QStringLiteral("2021年9月"));
+}
+
+void TestBackupRestore::otherMetersFileWarns()
+{
+    QVERIFY(startMeter({"--frozen"}));
+    const QString path = folder_->filePath(QStringLiteral("other.csv"));
+    writeFile(path, fileWith({{9, 900}, {38, 5385}, {39, 7171}, {40, 4321}}));
+    RestoreDialog* dialog = openRestore(path);
+    QVERIFY(dialog);
+    QVERIFY(dialog->serialDiffers());
+    auto* warning = dialog->findChild<QLabel*>(QStringLiteral("serialWarning"));
+    QVERIFY(!warning->isHidden());
+    QVERIFY2(warning->text().contains(QStringLiteral("04321")) && warning->text().contains(QStringLiteral("01234")),
+             qPrintable(warning->text()));
+}
+
+void TestBackupRestore::silentMeterSavesNothing()
+{
+    QVERIFY(startMeter({"--silent"}));
+    BackupTool* tool = toolOf(w_);
+    QSignalSpy shown(tool, &BackupTool::messageShown);
+    QTest::mouseClick(tool->backupButton, Qt::LeftButton);
+    QVERIFY(!tool->backupButton->isEnabled());
+    QVERIFY(shown.wait(Slack));
+    QCOMPARE(tool->lastMessage(), QStringLiteral("备份失败：仪表无应答，没有保存文件。"));
+    QVERIFY(!w_->findChild<QFileDialog*>(QStringLiteral("backupFileDialog")));
+    QVERIFY(tool->backupButton->isEnabled());
+    QCOMPARE(QDir(folder_->path()).entryList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot), QStringList());
+}
+
+void TestBackupRestore::meterSilentBeforeTheFirstWrite()
+{
+    // It answers the read for the dialog and then nothing.
+    QVERIFY(startMeter({"--frozen", "--dump", "--silent-after", "1"}));
+    const QString path = folder_->filePath(QStringLiteral("late.csv"));
+    writeFile(path, fileWith({{9, 900}, {10, 150}}));
+    RestoreDialog* dialog = openRestore(path);
+    QVERIFY(dialog);
+    WriteRequests requests(w_);
+    QVERIFY(runRestore(dialog));
+    QCOMPARE(requests.registers, QList<int>());
+    QCOMPARE(dialog->resultText(9), QStringLiteral("未尝试"));
+    QCOMPARE(dialog->findChild<QLabel*>(QStringLiteral("restoreSummary"))->text(),
+             QStringLiteral("仪表无应答，未写入任何寄存器。"));
+}
+
+void TestBackupRestore::failedSaveLeavesNoFile()
+{
+    QVERIFY(startMeter({"--frozen"}));
+    BackupTool* tool = toolOf(w_);
+    tool->backUp();
+    QFileDialog* save = nullptr;
+    QVERIFY(QTest::qWaitFor([&] { return (save = w_->findChild<QFileDialog*>(QStringLiteral("backupFileDialog"))); }, Slack));
+    const QString path = folder_->filePath(QStringLiteral("backups/full.csv"));
+    chooseFile(save, path);
+    {
+        FileSizeLimit limit(512);
+        static_cast<QDialog*>(save)->accept();
+        QTRY_VERIFY_WITH_TIMEOUT(!tool->lastMessage().isEmpty(), Slack);
+    }
+    QVERIFY2(tool->lastMessage().startsWith(QStringLiteral("备份失败")), qPrintable(tool->lastMessage()));
+    QVERIFY(!QFile::exists(path));
+    QCOMPARE(QDir(folder_->filePath(QStringLiteral("backups"))).entryList(QDir::Files | QDir::Hidden), QStringList());
+}
+
+void TestBackupRestore::savedFileIsWholeOrAbsent()
+{
+    const QString path = folder_->filePath(QStringLiteral("keep.csv"));
+    writeFile(path, "old contents");
+    const QByteArray big(64 * 1024, 'x');
+    QString error;
+    {
+        FileSizeLimit limit(4096);
+        QVERIFY(!BackupTool::saveFile(path, big.left(6000), error));
+        QVERIFY(!BackupTool::saveFile(path, big, error));
+    }
+    QVERIFY(!error.isEmpty());
+    QCOMPARE(readAll(path), QByteArray("old contents"));
+    QCOMPARE(QDir(folder_->path()).entryList(QDir::Files | QDir::Hidden), QStringList{"keep.csv"});
+
+    QVERIFY(BackupTool::saveFile(path, big, error));
+    QCOMPARE(readAll(path), big);
+}
+
+int main(int argc, char** argv)
+{
+    WindowRig::useTemporaryConfig();
+    QApplication app(argc, argv);
+    qRegisterMetaType<RestoreDialog*>();
+    TestBackupRestore test;
+    return QTest::qExec(&test, argc, argv);
+}
+#include "tst_backuprestore.moc"

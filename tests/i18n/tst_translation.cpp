@@ -1,0 +1,310 @@
+#include "windowwalk.h"
+
+#include "console/lampwidget.h"
+#include "console/remarktranslations.h"
+#include "registers/registermap.h"
+#include "app/conversionrules.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFile>
+#include <QHeaderView>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSettings>
+
+class TestTranslation : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+    void translationIsEmbedded();
+    void languageSetting_data();
+    void languageSetting();
+    void systemChoiceFollowsTheLocale_data();
+    void systemChoiceFollowsTheLocale();
+    void englishTexts();
+    void switchesAtOnceAndIsStored();
+    void roundTripRestoresEveryChineseText();
+    void connectWorksInEnglish();
+    void faultFollowsTheLanguage();
+    void remarksAreShownTranslatedAndKeptInChinese();
+    void remarkTableMatchesTheRegisterMap();
+    void everyTextOfTheEnglishWindowIsEnglish();
+    void noShownTextIsEmpty_data();
+    void noShownTextIsEmpty();
+
+private:
+    std::unique_ptr<TemporaryConfig> config_;
+};
+
+namespace {
+
+// Every text a shown widget of the window offers, with where it is.
+QList<QPair<QString, QString>> shownTexts(MainWindow* window)
+{
+    QList<QPair<QString, QString>> texts;
+    const auto add = [&](const QString& where, const QString& text) { texts << qMakePair(where, text); };
+    add(QStringLiteral("title"), window->windowTitle());
+    for (QWidget* w : shownWidgets(window)) {
+        const QString name = w->objectName().isEmpty() ? QString::fromLatin1(w->metaObject()->className()) : w->objectName();
+        if (auto* label = qobject_cast<QLabel*>(w))
+            add(name, label->text());
+        if (auto* button = qobject_cast<QAbstractButton*>(w))
+            add(name, button->text());
+        if (!w->toolTip().isEmpty())
+            add(name + QStringLiteral(" tooltip"), w->toolTip());
+        if (!w->accessibleName().isEmpty())
+            add(name + QStringLiteral(" name"), w->accessibleName());
+        if (!w->accessibleDescription().isEmpty())
+            add(name + QStringLiteral(" description"), w->accessibleDescription());
+    }
+    RegisterList* list = window->超级列表框1;
+    for (int c = 0; c < list->columnCount(); ++c)
+        add(QStringLiteral("header %1").arg(c), list->headerItem()->text(c));
+    for (int r = 0; r < list->topLevelItemCount(); ++r)
+        for (int c = 0; c < list->columnCount(); ++c)
+            add(QStringLiteral("row %1 column %2").arg(r).arg(c), list->topLevelItem(r)->text(c));
+    return texts;
+}
+
+} // namespace
+
+void TestTranslation::initTestCase()
+{
+    config_ = std::make_unique<TemporaryConfig>();
+    QVERIFY(config_->isValid());
+}
+
+void TestTranslation::init()
+{
+    TemporaryConfig::reset();
+}
+
+void TestTranslation::cleanup()
+{
+    Language::setEnglish(false);
+}
+
+void TestTranslation::translationIsEmbedded()
+{
+    QVERIFY(QFile::exists(QStringLiteral(":/i18n/meterhost_en.qm")));
+    QVERIFY(Language::setEnglish(true));
+    QVERIFY(Language::isEnglish());
+}
+
+void TestTranslation::languageSetting_data()
+{
+    QTest::addColumn<QVariant>("stored");
+    QTest::addColumn<bool>("english");
+    QTest::newRow("absent") << QVariant() << false;
+    QTest::newRow("zh") << QVariant(QStringLiteral("zh")) << false;
+    QTest::newRow("en") << QVariant(QStringLiteral("en")) << true;
+    QTest::newRow("EN") << QVariant(QStringLiteral("EN")) << true;
+    QTest::newRow("fr") << QVariant(QStringLiteral("fr")) << false;
+    QTest::newRow("empty") << QVariant(QString()) << false;
+}
+
+void TestTranslation::languageSetting()
+{
+    QFETCH(QVariant, stored);
+    QFETCH(bool, english);
+    if (stored.isValid())
+        TemporaryConfig::reset({{"language", stored}});
+    Console console;
+    QCOMPARE(Language::isEnglish(), english);
+    QCOMPARE(console->languageButton->text(), english ? QStringLiteral("中文") : QStringLiteral("English"));
+    QCOMPARE(console->读取数据->text(), english ? QStringLiteral("Read data") : QStringLiteral("读取数据"));
+    QCOMPARE(console->windowTitle().contains(QStringLiteral("高精度仪表")), !english);
+}
+
+void TestTranslation::systemChoiceFollowsTheLocale_data()
+{
+    QTest::addColumn<QString>("locale");
+    QTest::addColumn<bool>("english");
+    QTest::newRow("zh_CN") << "zh_CN" << false;
+    QTest::newRow("zh_TW") << "zh_TW" << false;
+    QTest::newRow("en_US") << "en_US" << true;
+    QTest::newRow("de_DE") << "de_DE" << true;
+    QTest::newRow("ja_JP") << "ja_JP" << true;
+}
+
+void TestTranslation::systemChoiceFollowsTheLocale()
+{
+    QFETCH(QString, locale);
+    QFETCH(bool, english);
+    QCOMPARE(Language::isEnglishChoice(Language::Choice::System, QLocale(locale)), english);
+    // The explicit choices do not look at the locale.
+    QVERIFY(!Language::isEnglishChoice(Language::Choice::Chinese, QLocale(locale)));
+    QVERIFY(Language::isEnglishChoice(Language::Choice::English, QLocale(locale)));
+}
+
+void TestTranslation::englishTexts()
+{
+    TemporaryConfig::reset({{"language", "en"}});
+    Console console;
+    QCOMPARE(console->windowTitle(),
+             QStringLiteral("[Quorvel]QRVL_PM2 High-Precision Meter Modbus Host Control Program v2021.9.28"));
+    QCOMPARE(console->联机按钮->text(), QStringLiteral("Connect"));
+    QCOMPARE(console->串口模式切换->text(), QStringLiteral("Switch mode"));
+    QCOMPARE(console->标签2->text(), QStringLiteral("Device ID:"));
+    QCOMPARE(console->标签7->text(), QStringLiteral("COM:"));
+    QCOMPARE(console->自动读取选择框->text(), QStringLiteral("Refresh every     s"));
+    const QStringList headers{"Decimal", "Value", "Hex", "Address", "Remark"};
+    for (int c = 0; c < 5; ++c)
+        QCOMPARE(console->超级列表框1->headerItem()->text(c), headers[c]);
+    // Data lists keep their items.
+    QCOMPARE(console->波特率->currentText(), QStringLiteral("9600"));
+}
+
+void TestTranslation::switchesAtOnceAndIsStored()
+{
+    Console console;
+    QVERIFY(console.ready());
+    QCOMPARE(console->languageButton->text(), QStringLiteral("English"));
+    clickLanguage(console.window.get());
+    QVERIFY(Language::isEnglish());
+    QCOMPARE(console->languageButton->text(), QStringLiteral("中文"));
+    QCOMPARE(console->读取数据->text(), QStringLiteral("Read data"));
+    QCOMPARE(console->超级列表框1->headerItem()->text(4), QStringLiteral("Remark"));
+    QCOMPARE(SettingsStore::openUserSettings()->value("language").toString(), QStringLiteral("en"));
+
+    clickLanguage(console.window.get());
+    QVERIFY(!Language::isEnglish());
+    QCOMPARE(console->读取数据->text(), QStringLiteral("读取数据"));
+    QCOMPARE(SettingsStore::openUserSettings()->value("language").toString(), QStringLiteral("zh"));
+}
+
+void TestTranslation::roundTripRestoresEveryChineseText()
+{
+    Console console;
+    QVERIFY(console.ready());
+    renderTable(console);
+    const auto chinese = shownTexts(console.window.get());
+    QList<QRect> places;
+    for (QWidget* w : shownWidgets(console.window.get()))
+        places << w->geometry();
+
+    clickLanguage(console.window.get());
+    QVERIFY(shownTexts(console.window.get()) != chinese);
+    clickLanguage(console.window.get());
+    QCOMPARE(shownTexts(console.window.get()), chinese);
+    QList<QRect> placesAfter;
+    for (QWidget* w : shownWidgets(console.window.get()))
+        placesAfter << w->geometry();
+    // The room the English texts took is given back.
+    QCOMPARE(placesAfter, places);
+}
+
+void TestTranslation::connectWorksInEnglish()
+{
+    // COM1 leads to a device that does not exist, so the connect fails.
+    TemporaryConfig::reset({{"ports/COM1", "/dev/nonexistent-meter"}, {"language", "en"}});
+    Console console;
+    QVERIFY(console.ready());
+    click(console->联机按钮);
+    QCOMPARE(console->联机按钮->text(), QStringLiteral("Disconnect"));
+    clickLanguage(console.window.get());
+    QCOMPARE(console->联机按钮->text(), QStringLiteral("断开"));
+    click(console->联机按钮);
+    QCOMPARE(console->联机按钮->text(), QStringLiteral("联机"));
+    QCOMPARE(console->外形框1->colour(), LampGrey);
+}
+
+void TestTranslation::faultFollowsTheLanguage()
+{
+    TemporaryConfig::reset({{"ports/COM1", "/dev/nonexistent-meter"}});
+    Console console;
+    QVERIFY(console.ready());
+    click(console->联机按钮);
+    const QString chinese = console->外形框1->toolTip();
+    QVERIFY2(chinese.contains(QStringLiteral("设备不存在")), qPrintable(chinese));
+    clickLanguage(console.window.get());
+    const QString english = console->外形框1->toolTip();
+    QVERIFY2(english.startsWith(QStringLiteral("Fault (")), qPrintable(english));
+    QVERIFY2(english.contains(QStringLiteral("): COM1 (/dev/nonexistent-meter) cannot be opened: no such device")),
+             qPrintable(english));
+    QVERIFY2(!hasChinese(english), qPrintable(english));
+    QCOMPARE(console->外形框1->accessibleDescription(), english);
+    clickLanguage(console.window.get());
+    QCOMPARE(console->外形框1->toolTip(), chinese);
+}
+
+void TestTranslation::remarksAreShownTranslatedAndKeptInChinese()
+{
+    Console console;
+    QVERIFY(console.ready());
+    renderTable(console);
+    RegisterList* list = console->超级列表框1;
+    QCOMPARE(list->topLevelItem(27)->text(4), QStringLiteral("地址:001BH 输出模式：0:HEX模式，1:TXT模式，2:Modbus模式"));
+    clickLanguage(console.window.get());
+    QCOMPARE(list->topLevelItem(27)->text(4), QStringLiteral("Address:001BH Output: 0:HEX mode, 1:TXT mode, 2:Modbus mode"));
+    QCOMPARE(list->topLevelItem(0)->text(4), QStringLiteral("Address:0000H Device address (ID) of this meter"));
+    QCOMPARE(list->topLevelItem(41)->text(4), QStringLiteral("Address:0029H"));
+    // The table the logic reads keeps the register map's own texts.
+    QCOMPARE(QString::fromStdString(list->getCellText(27, 4)),
+             QStringLiteral("地址:001BH 输出模式：0:HEX模式，1:TXT模式，2:Modbus模式"));
+    // A reading in English shows English remarks, and an unchanged one does not rewrite them.
+    renderTable(console, {1, 0, 0x0101, 999});
+    QCOMPARE(list->topLevelItem(27)->text(4), QStringLiteral("Address:001BH Output: 0:HEX mode, 1:TXT mode, 2:Modbus mode"));
+    // Values and units are data: they stay as rendered.
+    QCOMPARE(list->topLevelItem(3)->text(1), QStringLiteral("99.9V"));
+}
+
+void TestTranslation::remarkTableMatchesTheRegisterMap()
+{
+    const std::vector<std::string> remarks = ConversionRules::splitText(RegisterMapTexts::remarks, "//");
+    QCOMPARE(remarks.size(), RemarkTranslations::sources.size());
+    for (std::size_t n = 0; n < remarks.size(); ++n)
+        QCOMPARE(QString::fromStdString(remarks[n]), QString::fromUtf8(RemarkTranslations::sources[n]));
+}
+
+void TestTranslation::everyTextOfTheEnglishWindowIsEnglish()
+{
+    TemporaryConfig::reset({{"ports/COM1", "/dev/nonexistent-meter"}, {"language", "en"}});
+    Console console;
+    QVERIFY(console.ready());
+    // A table with the Chinese data texts a meter can produce, and a fault on the lamp.
+    renderTable(console, {1, 0, 0x0101, 1234, 567, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 125, 61, 0, 0, 0, 0, 0,
+                          0, 0, 0, 0, 0, 0, 0, 3, 0, 0, 0, 0x1507, 0x0102});
+    click(console->联机按钮);
+    for (const auto& [where, text] : shownTexts(console.window.get())) {
+        // The language button names Chinese in Chinese; column 1 holds the
+        // rendered values, whose minutes, seconds, dates and units are data.
+        if (where == QStringLiteral("languageButton") || where == QStringLiteral("languageButton name"))
+            continue;
+        if (where.startsWith(QStringLiteral("row ")) && where.endsWith(QStringLiteral("column 1")))
+            continue;
+        QVERIFY2(!hasChinese(text), qPrintable(where + QStringLiteral(": ") + text));
+    }
+    QCOMPARE(console->languageButton->text(), QStringLiteral("中文"));
+}
+
+void TestTranslation::noShownTextIsEmpty_data()
+{
+    QTest::addColumn<bool>("english");
+    QTest::newRow("zh") << false;
+    QTest::newRow("en") << true;
+}
+
+void TestTranslation::noShownTextIsEmpty()
+{
+    QFETCH(bool, english);
+    TemporaryConfig::reset({{"language", english ? "en" : "zh"}});
+    Console console;
+    QVERIFY(console.ready());
+    QVERIFY(!console->windowTitle().isEmpty());
+    for (QWidget* w : shownWidgets(console.window.get())) {
+        // The status note is empty while there is nothing to note.
+        if (auto* label = qobject_cast<QLabel*>(w); label && label != console->statusNote)
+            QVERIFY2(!label->text().trimmed().isEmpty(), qPrintable(w->objectName()));
+        if (auto* button = qobject_cast<QAbstractButton*>(w))
+            QVERIFY2(!button->text().trimmed().isEmpty(), qPrintable(w->objectName()));
+    }
+    for (int c = 0; c < 5; ++c)
+        QVERIFY(!console->超级列表框1->headerItem()->text(c).isEmpty());
+}
+
+QTEST_MAIN(TestTranslation)
+#include "tst_translation.moc"

@@ -1,0 +1,231 @@
+// The log against the simulated meter: the program killed with SIGKILL while
+// it reads every 10 ms loses no rendered table, and a log that fails leaves
+// reading alone.
+//
+// The killed program is this executable started again as a child: it builds
+// the real window (the same code as the program; only main() differs, as the
+// program has no way to start connected and logging), connects to meter-sim,
+// ticks the log and reads every 10 ms. After each table it reports the frame
+// on stdout; its slot runs after the log's, so a reported table is one the
+// log has already written.
+
+#include "faultrig.h"
+#include "logtest.h"
+#include "record/logcontrols.h"
+#include "record/measurementlog.h"
+#include "windowrig.h"
+
+#include "console/settingsstore.h"
+#include "modbus/replyassembly.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QProcess>
+#include <QSettings>
+#include <QToolButton>
+#include <QtTest>
+
+#include <csignal>
+#include <fcntl.h>
+#include <set>
+#include <unistd.h>
+
+namespace {
+
+const char* const ChildDevice = "LOGCRASH_CHILD_DEVICE";
+const char* const ChildFolder = "LOGCRASH_CHILD_FOLDER";
+
+void report(const QByteArray& line)
+{
+    const QByteArray out = line + '\n';
+    qsizetype done = 0;
+    while (done < out.size()) {
+        const ssize_t n = ::write(1, out.constData() + done, size_t(out.size() - done));
+        if (n <= 0)
+            return;
+        done += n;
+    }
+}
+
+int runChild(int argc, char** argv)
+{
+    QApplication app(argc, argv);
+    WindowRig rig(qEnvironmentVariable(ChildDevice));
+    rig.window->settingsStore().settings().setValue(QStringLiteral("logFolder"), qEnvironmentVariable(ChildFolder));
+    if (!rig.connectMeter()) {
+        report("no connection");
+        return 1;
+    }
+    LogControls& log = *rig.window->logControls;
+    log.check->setChecked(true);
+    if (!log.log().isRunning()) {
+        report("no log: " + log.label->accessibleName().toUtf8());
+        return 1;
+    }
+    QObject::connect(rig.window.get(), &MainWindow::tableRendered, [](const QByteArray& frame, qint64) {
+        report("rendered " + frame.toHex());
+    });
+    report("logging " + log.log().filePath().toUtf8());
+    rig.startAutoRead(QStringLiteral("0.01"));
+    return app.exec();
+}
+
+// The registers of a reply frame, big-endian from offset 3.
+RegisterValues registersOfHex(const QByteArray& hex)
+{
+    const QByteArray frame = QByteArray::fromHex(hex);
+    RegisterValues values{};
+    for (int r = 0; r < 42 && 4 + 2 * r < frame.size(); ++r)
+        values[std::size_t(r)] = std::uint16_t(std::uint8_t(frame[3 + 2 * r]) << 8 | std::uint8_t(frame[4 + 2 * r]));
+    return values;
+}
+
+// Raw register values back from a data line, by the rules a reader of the
+// file would use: raw columns as they are; scaled ones as their digits without
+// the point, with the offsets that carry the sign of registers 5 and 25.
+bool rawOfLine(const QByteArray& line, RegisterValues& values)
+{
+    static const std::set<int> logsRaw{0, 1, 2, 18, 19, 20, 21, 23, 27, 28, 29, 30, 31, 32, 33, 35, 36, 37, 38, 39, 40, 41};
+    const QList<QByteArray> fields = line.split(',');
+    if (fields.size() != 44)
+        return false;
+    for (int r = 0; r < 42; ++r) {
+        QByteArray field = fields[r + 2];
+        const bool negative = field.startsWith('-');
+        if (!logsRaw.count(r)) {
+            field.replace("-", "").replace(".", "");
+        }
+        bool ok = false;
+        int value = field.toInt(&ok);
+        if (!ok)
+            return false;
+        if (r == 5 && negative)
+            value += 4096;
+        if (r == 25 && !negative)
+            value += 100;
+        values[std::size_t(r)] = std::uint16_t(value);
+    }
+    return true;
+}
+
+} // namespace
+
+class TestLogCrash : public QObject {
+    Q_OBJECT
+
+private slots:
+    void killedProgramLosesNoTable();
+    void failedLogLeavesReadingAlone();
+};
+
+void TestLogCrash::killedProgramLosesNoTable()
+{
+    MeterSim sim({QStringLiteral("--dump")});
+    QVERIFY(sim.started());
+    QTemporaryDir folder;
+    QVERIFY(folder.isValid());
+
+    QProcess child;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QString::fromLatin1(ChildDevice), sim.device());
+    env.insert(QString::fromLatin1(ChildFolder), folder.path());
+    child.setProcessEnvironment(env);
+    child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    child.start(QCoreApplication::applicationFilePath(), {});
+    QVERIFY(child.waitForStarted(10000));
+
+    QString path;
+    QList<QByteArray> reported;
+    QDeadlineTimer deadline(60000);
+    while (reported.size() < 300 && !deadline.hasExpired() && child.state() == QProcess::Running) {
+        child.waitForReadyRead(100);
+        while (child.canReadLine()) {
+            const QByteArray line = child.readLine().trimmed();
+            if (line.startsWith("logging "))
+                path = QString::fromUtf8(line.mid(8));
+            else if (line.startsWith("rendered "))
+                reported << line.mid(9);
+            else
+                QFAIL(line.constData());
+        }
+    }
+    QVERIFY2(child.state() == QProcess::Running, "the child ended before it was killed");
+    QVERIFY(!path.isEmpty());
+    ::kill(pid_t(child.processId()), SIGKILL);
+    QVERIFY(child.waitForFinished(10000));
+    QCOMPARE(child.exitStatus(), QProcess::CrashExit);
+    while (child.canReadLine()) {
+        const QByteArray line = child.readLine().trimmed();
+        if (line.startsWith("rendered "))
+            reported << line.mid(9);
+    }
+    QVERIFY2(reported.size() >= 300, qPrintable(QStringLiteral("only %1 tables in 60 s").arg(reported.size())));
+
+    // Every table the killed program rendered is a whole line of the file, in order.
+    const QByteArray bytes = fileBytes(path);
+    QVERIFY(bytes.startsWith("time,elapsed_s,r00 raw,"));
+    QVERIFY2(bytes.endsWith("\r\n"), "the file ends inside a line");
+    const QList<QByteArray> lines = fileLines(path);
+    const qsizetype dataLines = lines.size() - 1;
+    // At most the one table whose report the kill cut off is beyond the reports.
+    QVERIFY2(dataLines == reported.size() || dataLines == reported.size() + 1,
+             qPrintable(QStringLiteral("%1 lines for %2 tables").arg(dataLines).arg(reported.size())));
+    std::vector<RegisterValues> logged;
+    for (qsizetype n = 1; n < lines.size(); ++n) {
+        RegisterValues values{};
+        QVERIFY2(rawOfLine(lines[n], values), lines[n].constData());
+        logged.push_back(values);
+    }
+    for (qsizetype n = 0; n < reported.size(); ++n)
+        QVERIFY2(logged[std::size_t(n)] == registersOfHex(reported[n]), qPrintable(QStringLiteral("line %1").arg(n + 2)));
+
+    // And each line is one of the meter's answers, in the order it sent them.
+    sim.takeLines(500);
+    const std::vector<RegisterValues> sent = sim.dumpedReads();
+    std::size_t next = 0;
+    for (std::size_t n = 0; n < logged.size(); ++n) {
+        while (next < sent.size() && sent[next] != logged[n])
+            ++next;
+        QVERIFY2(next < sent.size(), qPrintable(QStringLiteral("line %1 is no answer the meter sent").arg(n + 2)));
+        ++next;
+    }
+}
+
+void TestLogCrash::failedLogLeavesReadingAlone()
+{
+    MeterSim sim({});
+    QVERIFY(sim.started());
+    QTemporaryDir folder;
+    WindowRig rig(sim.device());
+    rig.window->settingsStore().settings().setValue(QStringLiteral("logFolder"), folder.path());
+    QVERIFY(rig.connectMeter());
+    LogControls& log = *rig.window->logControls;
+    log.check->setChecked(true);
+    const QString path = log.log().filePath();
+    rig.startAutoRead(QStringLiteral("0.02"));
+    QTRY_VERIFY_WITH_TIMEOUT(log.log().lineCount() >= 10, 20000);
+
+    const int fd = descriptorOf(path);
+    QVERIFY(fd >= 0);
+    const int full = ::open("/dev/full", O_WRONLY);
+    QVERIFY(::dup2(full, fd) == fd);
+    ::close(full);
+    QTRY_VERIFY_WITH_TIMEOUT(!log.check->isChecked(), 10000);
+    QCOMPARE(log.label->accessibleName(), QStringLiteral("无法写入记录文件：磁盘已满"));
+
+    const std::uint64_t rendered = rig.window->assembly().renderedReplies;
+    QTRY_VERIFY_WITH_TIMEOUT(rig.window->assembly().renderedReplies >= rendered + 20, 20000);
+    QVERIFY(QApplication::activeModalWidget() == nullptr);
+}
+
+int main(int argc, char** argv)
+{
+    WindowRig::useTemporaryConfig();
+    if (qEnvironmentVariableIsSet(ChildDevice))
+        return runChild(argc, argv);
+    QApplication app(argc, argv);
+    TestLogCrash test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_logcrash.moc"

@@ -1,0 +1,42 @@
+// Line times to wall-clock times: the order of two times survives the
+// conversion, also when they lie a fraction of a millisecond apart.
+
+#include "serial/linetime.h"
+
+#include <QtTest>
+
+class TestLineTime : public QObject {
+    Q_OBJECT
+private slots:
+    void orderKept();
+    void nowIsNow();
+};
+
+// Two times 100 µs apart, converted 300 µs apart (a view painting one row
+// after the other): the later may not come out earlier.
+void TestLineTime::orderKept()
+{
+    int inverted = 0;
+    for (int i = 0; i < 200; ++i) {
+        const qint64 t = lineTimeNowUs() - 5000;
+        const qint64 earlier = lineTimeToDateTime(t).toMSecsSinceEpoch();
+        const qint64 until = lineTimeNowUs() + 300;
+        while (lineTimeNowUs() < until) {
+        }
+        const qint64 later = lineTimeToDateTime(t + 100).toMSecsSinceEpoch();
+        if (later < earlier)
+            ++inverted;
+    }
+    QCOMPARE(inverted, 0);
+}
+
+void TestLineTime::nowIsNow()
+{
+    const qint64 before = QDateTime::currentMSecsSinceEpoch();
+    const qint64 converted = lineTimeToDateTime(lineTimeNowUs()).toMSecsSinceEpoch();
+    const qint64 after = QDateTime::currentMSecsSinceEpoch();
+    QVERIFY(converted >= before - 1 && converted <= after + 1);
+}
+
+QTEST_APPLESS_MAIN(TestLineTime)
+#include "tst_linetime.moc"

@@ -1,0 +1,334 @@
+// The trend window on a history filled by the test, with the clock held still.
+
+#include "trend/trendhistory.h"
+#include "trend/trendstrip.h"
+#include "trend/trendwindow.h"
+
+#include <QAreaSeries>
+#include <QDateTimeAxis>
+#include <QFileDialog>
+#include <QImage>
+#include <QLabel>
+#include <QLineSeries>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QValueAxis>
+#include <QtTest>
+
+#include <cmath>
+
+namespace {
+
+// 2026-12-22 08:00:00 local time, so the times below read as written.
+std::int64_t at(int hour, int minute, int second, int ms = 0)
+{
+    return QDateTime(QDate(2026, 12, 22), QTime(hour, minute, second, ms)).toMSecsSinceEpoch();
+}
+
+// Voltage, current, power, temperature.
+const std::array<int, TrendChannelCount> TableDecimals{2, 3, 1, 1};
+
+} // namespace
+
+class TestTrendWindow : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+    void readoutsOfTheVisibleSpan();
+    void spanButtonsChooseTheRange();
+    void pauseHoldsTheViewWhileSamplesArrive();
+    void curvesAndAxesFollowTheData();
+    void valueAxisStaysWhileValuesFit();
+    void gapIsDrawnAsAGap();
+    void hoverShowsTheNearestReadings();
+    void savesThePictureAsPng();
+    void drawsNothingWhileClosed();
+
+private:
+    void show();
+    QTemporaryDir folder_;
+    QString imageFolder_;
+    std::unique_ptr<TrendHistory> history_;
+    std::array<int, TrendChannelCount> decimals_ = TableDecimals;
+    std::unique_ptr<TrendWindow> window_;
+    std::int64_t now_ = 0;
+};
+
+void TestTrendWindow::initTestCase()
+{
+    QVERIFY(folder_.isValid());
+}
+
+void TestTrendWindow::init()
+{
+    imageFolder_ = folder_.filePath(QStringLiteral("pictures"));
+    history_ = std::make_unique<TrendHistory>(TrendHistory::ChunkSamples);
+    decimals_ = TableDecimals;
+    now_ = at(8, 0, 0);
+    window_ = std::make_unique<TrendWindow>(*history_, decimals_, [this] { return imageFolder_; }, nullptr);
+    window_->setClock([this] { return now_; });
+}
+
+void TestTrendWindow::cleanup()
+{
+    window_.reset();
+}
+
+void TestTrendWindow::show()
+{
+    window_->show();
+    QVERIFY(QTest::qWaitForWindowExposed(window_.get()));
+    window_->redraw();
+}
+
+void TestTrendWindow::readoutsOfTheVisibleSpan()
+{
+    // Three readings a second apart, and an older one outside the minute shown.
+    history_->append(at(7, 58, 0), {99, 9, 99, 99});
+    history_->append(at(7, 59, 57), {12.00f, -1.500f, 18.0f, -2.5f});
+    history_->append(at(7, 59, 58), {12.50f, -0.500f, 6.2f, 25.3f});
+    history_->append(at(7, 59, 59), {13.00f, -1.000f, 13.0f, 0.0f});
+    show();
+    window_->setSpan(TrendSpan::OneMinute);
+
+    struct Expected {
+        const char* latest;
+        const char* min;
+        const char* max;
+        const char* mean;
+    };
+    const Expected expected[] = {
+        {"13.00V", "12.00V", "13.00V", "12.50V"},
+        {"-1.000A", "-1.500A", "-0.500A", "-1.000A"},
+        {"13.0W", "6.2W", "18.0W", "12.4W"},
+        {"0.0℃", "-2.5℃", "25.3℃", "7.6℃"},
+    };
+    for (int c = 0; c < TrendChannelCount; ++c) {
+        const TrendStrip* strip = window_->strips[static_cast<std::size_t>(c)];
+        QCOMPARE(strip->latestLabel->text(), QString::fromUtf8(expected[c].latest));
+        QCOMPARE(strip->minLabel->text(), QString::fromUtf8(expected[c].min));
+        QCOMPARE(strip->maxLabel->text(), QString::fromUtf8(expected[c].max));
+        QCOMPARE(strip->meanLabel->text(), QString::fromUtf8(expected[c].mean));
+    }
+    // Register 2 gives the voltage three places from the next reading on.
+    decimals_[0] = 3;
+    window_->redraw();
+    QCOMPARE(window_->strips[0]->meanLabel->text(), QStringLiteral("12.500V"));
+    // With the older reading in view.
+    window_->setSpan(TrendSpan::TenMinutes);
+    QCOMPARE(window_->strips[0]->maxLabel->text(), QStringLiteral("99.000V"));
+    QCOMPARE(window_->strips[1]->maxLabel->text(), QStringLiteral("9.000A"));
+}
+
+void TestTrendWindow::spanButtonsChooseTheRange()
+{
+    show();
+    const int columns = window_->strips[0]->plotColumns();
+    QVERIFY(columns > 100);
+    const std::pair<int, std::int64_t> spans[] = {
+        {0, 60'000}, {1, 600'000}, {2, 3'600'000}, {3, 8 * 3'600'000}, {4, 24 * 3'600'000},
+    };
+    for (const auto& [button, spanMs] : spans) {
+        QTest::mouseClick(window_->spanButtons[static_cast<std::size_t>(button)], Qt::LeftButton);
+        QCOMPARE(int(window_->span()), button);
+        QVERIFY(window_->spanButtons[static_cast<std::size_t>(button)]->isChecked());
+        const TrendRange& r = window_->drawnRange();
+        QCOMPARE(r.columns, columns);
+        QCOMPARE(r.columnMs, (spanMs + columns - 1) / columns);
+        QVERIFY(r.endMs() > now_ && r.endMs() - r.columnMs <= now_);
+    }
+    history_->append(at(6, 0, 0), {1, 1, 1, 1});
+    history_->append(at(7, 0, 0), {1, 1, 1, 1});
+    QTest::mouseClick(window_->spanButtons[5], Qt::LeftButton);
+    QCOMPARE(window_->span(), TrendSpan::All);
+    QVERIFY(window_->drawnRange().startMs <= at(6, 0, 0));
+    QVERIFY(window_->drawnRange().startMs > at(5, 59, 0));
+    QVERIFY(window_->drawnRange().endMs() > now_);
+    QCOMPARE(window_->spanButtons[5]->text(), QStringLiteral("全部"));
+}
+
+void TestTrendWindow::pauseHoldsTheViewWhileSamplesArrive()
+{
+    show();
+    window_->setSpan(TrendSpan::OneMinute);
+    history_->append(now_ - 1000, {1, 1, 1, 1});
+    window_->redraw();
+    const TrendRange held = window_->drawnRange();
+    QCOMPARE(window_->pauseButton->text(), QStringLiteral("暂停"));
+    QTest::mouseClick(window_->pauseButton, Qt::LeftButton);
+    QCOMPARE(window_->pauseButton->text(), QStringLiteral("继续"));
+    QCOMPARE(window_->pauseButton->accessibleName(), QStringLiteral("继续"));
+    for (int s = 0; s < 90; ++s) {
+        now_ += 1000;
+        history_->append(now_, {2, 2, 2, 2});
+    }
+    window_->redraw();
+    QCOMPARE(window_->drawnRange(), held);
+    QCOMPARE(window_->strips[0]->latestLabel->text(), QStringLiteral("1.00V"));
+    QCOMPARE(history_->size(), size_t(91)); // still collected
+    QTest::mouseClick(window_->pauseButton, Qt::LeftButton);
+    QCOMPARE(window_->pauseButton->text(), QStringLiteral("暂停"));
+    QVERIFY(window_->drawnRange().endMs() > now_);
+    QCOMPARE(window_->strips[0]->latestLabel->text(), QStringLiteral("2.00V"));
+}
+
+void TestTrendWindow::curvesAndAxesFollowTheData()
+{
+    // A million readings, one spike among them.
+    const std::int64_t start = now_ - 1'000'000;
+    TrendHistory big(1'000'000);
+    for (std::int64_t i = 0; i < 1'000'000; ++i) {
+        const float v = i == 400'000 ? 30.5f : 12.0f + float(i % 10) / 100;
+        big.append(start + i, {v, -v / 10, v * 2, 25});
+    }
+    TrendWindow window(big, decimals_, [this] { return imageFolder_; }, nullptr);
+    window.setClock([this] { return now_; });
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    window.setSpan(TrendSpan::OneHour);
+    const int columns = window.strips[0]->plotColumns();
+    for (const TrendStrip* strip : window.strips) {
+        QVERIFY(strip->curve->count() > 0);
+        QVERIFY(strip->curve->count() <= 2 * columns);
+    }
+    // The spike is drawn, and each axis holds what is shown.
+    const QList<QPointF> voltage = window.strips[0]->curve->points();
+    QVERIFY(std::any_of(voltage.begin(), voltage.end(), [](const QPointF& p) { return std::abs(p.y() - 30.5) < 1e-4; }));
+    const QValueAxis* axis = window.strips[0]->valueAxis;
+    QVERIFY(axis->min() < 12.0 && axis->max() > 30.5);
+    // Room around the values, but the values fill most of it.
+    QVERIFY(axis->max() - axis->min() < 2 * (30.5 - 12.0));
+    const QValueAxis* current = window.strips[1]->valueAxis;
+    QVERIFY(current->min() < -3.05 && current->max() > -1.2);
+    QVERIFY(current->max() < 0);
+    // A flat curve still gets a range around its value.
+    const QValueAxis* temperature = window.strips[3]->valueAxis;
+    QVERIFY(temperature->min() < 25 && temperature->max() > 25);
+    const QDateTimeAxis* time = window.strips[3]->timeAxis;
+    QVERIFY(time->min().toMSecsSinceEpoch() <= now_ - 3'600'000 + 10'000);
+    QVERIFY(time->max().toMSecsSinceEpoch() >= now_);
+}
+
+void TestTrendWindow::valueAxisStaysWhileValuesFit()
+{
+    history_->append(now_ - 3000, {12.00f, 1, 1, 1});
+    history_->append(now_ - 2000, {12.40f, 1, 1, 1});
+    show();
+    const QValueAxis* axis = window_->strips[0]->valueAxis;
+    const double low = axis->min();
+    const double high = axis->max();
+    QVERIFY(low < 12.00 && high > 12.40);
+    // A value inside keeps the axis where it is.
+    history_->append(now_ - 1000, {12.20f, 1, 1, 1});
+    window_->redraw();
+    QCOMPARE(axis->min(), low);
+    QCOMPARE(axis->max(), high);
+    // One beyond it moves it.
+    history_->append(now_, {14.00f, 1, 1, 1});
+    window_->redraw();
+    QVERIFY(axis->max() > 14.00);
+    QCOMPARE(window_->strips[0]->maxLabel->text(), QStringLiteral("14.00V"));
+}
+
+void TestTrendWindow::gapIsDrawnAsAGap()
+{
+    // A level curve for 20 s, the line lost for 20 s, then 20 s more.
+    for (int s = 0; s < 20; ++s)
+        history_->append(now_ - 60'000 + s * 1000, {10, 1, 1, 1});
+    history_->markGap();
+    for (int s = 40; s < 60; ++s)
+        history_->append(now_ - 60'000 + s * 1000, {10, 1, 1, 1});
+    show();
+    window_->setSpan(TrendSpan::OneMinute);
+    QTest::qWait(50);
+
+    TrendStrip* strip = window_->strips[0];
+    QCOMPARE(strip->gapBand->upperSeries()->count(), 4);
+    const QImage image = strip->view->grab().toImage();
+    const QColor curve = strip->curve->pen().color();
+    auto isCurve = [&](double timeMs) {
+        const QPointF pos = strip->chart->mapToPosition(QPointF(timeMs, 10), strip->curve);
+        const QPoint p = strip->view->mapFromScene(strip->chart->mapToScene(pos));
+        // The pixel on the level's line or one beside it.
+        for (int dy = -1; dy <= 1; ++dy)
+            if (image.pixelColor(p.x(), p.y() + dy) == curve)
+                return true;
+        return false;
+    };
+    QVERIFY(isCurve(double(now_ - 50'000)));
+    QVERIFY(isCurve(double(now_ - 10'000)));
+    QVERIFY(!isCurve(double(now_ - 35'000)));
+    QVERIFY(!isCurve(double(now_ - 25'000)));
+}
+
+void TestTrendWindow::hoverShowsTheNearestReadings()
+{
+    history_->append(at(7, 59, 30), {12.34f, -1.5f, 18.5f, 25.3f});
+    history_->append(at(7, 59, 31), {12.40f, -1.25f, 15.5f, -2.5f});
+    history_->markGap();
+    history_->append(at(7, 59, 50), {12.5f, 0, 0, 20});
+    show();
+    window_->setSpan(TrendSpan::OneMinute);
+
+    TrendStrip* strip = window_->strips[1];
+    auto moveTo = [&](std::int64_t timeMs) {
+        const QPointF pos = strip->chart->mapToPosition(QPointF(double(timeMs), -1), strip->curve);
+        QTest::mouseMove(strip->view->viewport(), strip->view->mapFromScene(strip->chart->mapToScene(pos)));
+    };
+    moveTo(at(7, 59, 31, 200));
+    QTRY_COMPARE(window_->hoverLabel->text(),
+                 QStringLiteral("2026-12-22 07:59:31  电压 12.40V  电流 -1.250A  功率 15.5W  温度 -2.5℃"));
+    // In the middle of the gap there are no readings.
+    moveTo(at(7, 59, 40));
+    QTRY_COMPARE(window_->hoverLabel->text(), QStringLiteral("2026-12-22 07:59:40  无数据"));
+}
+
+void TestTrendWindow::savesThePictureAsPng()
+{
+    history_->append(now_ - 5000, {1, 2, 3, 4});
+    show();
+    const QString file = folder_.filePath(QStringLiteral("trend.png"));
+    QVERIFY(window_->saveImage(file));
+    QImage image;
+    QVERIFY(image.load(file, "PNG"));
+    QCOMPARE(image.size(), window_->charts->size() * window_->charts->devicePixelRatioF());
+
+    // The dialog opens in the folder it is given (the log's) and does not block.
+    const QString logFolder = folder_.filePath(QStringLiteral("logs"));
+    imageFolder_ = logFolder;
+    QTest::mouseClick(window_->saveButton, Qt::LeftButton);
+    QVERIFY(window_->saveDialog);
+    QTRY_VERIFY(window_->saveDialog->isVisible());
+    QCOMPARE(QDir(window_->saveDialog->directory()).absolutePath(), QDir(logFolder).absolutePath());
+    QVERIFY(!window_->saveDialog->isModal() || window_->saveDialog->windowModality() == Qt::WindowModal);
+    const QString chosen = QDir(logFolder).filePath(QStringLiteral("chosen.png"));
+    window_->saveDialog->selectFile(chosen);
+    static_cast<QDialog*>(window_->saveDialog)->accept();
+    QTRY_VERIFY(QFile::exists(chosen));
+    QVERIFY(window_->hoverLabel->text().contains(QStringLiteral("chosen.png")));
+}
+
+void TestTrendWindow::drawsNothingWhileClosed()
+{
+    show();
+    const std::uint64_t shown = window_->redraws();
+    window_->close();
+    for (int s = 0; s < 5; ++s) {
+        now_ += 1000;
+        history_->append(now_, {1, 1, 1, 1});
+        QTest::qWait(TrendWindow::RedrawIntervalMs);
+    }
+    window_->redraw();
+    QCOMPARE(window_->redraws(), shown);
+    // Open again: drawn at once with what came meanwhile.
+    window_->show();
+    QVERIFY(QTest::qWaitForWindowExposed(window_.get()));
+    QCOMPARE(window_->redraws(), shown + 1);
+    QVERIFY(window_->strips[0]->curve->count() > 0);
+}
+
+QTEST_MAIN(TestTrendWindow)
+#include "tst_trendwindow.moc"
