@@ -284,7 +284,7 @@
     </message>
     <message>
         <source>%1（%2）</source>
-        <translation type="unfinished">%1: %2 {1（%2）?}</translation>
+        <translation>%1 (%2)</translation>
     </message>
 </context>
 <context>
@@ -836,7 +836,7 @@
     </message>
     <message>
         <source>%1（%2）</source>
-        <translation type="unfinished">%1: %2 {1（%2）?}</translation>
+        <translation>%1 (%2)</translation>
     </message>
     <message>
         <source>，</source>

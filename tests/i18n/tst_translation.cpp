@@ -2,6 +2,7 @@
 
 #include "console/lampwidget.h"
 #include "console/remarktranslations.h"
+#include "finder/portdiscovery.h"
 #include "registers/registermap.h"
 #include "app/conversionrules.h"
 
@@ -11,7 +12,10 @@
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QSettings>
+#include <QTemporaryDir>
+#include <QXmlStreamReader>
 
 class TestTranslation : public QObject {
     Q_OBJECT
@@ -34,6 +38,8 @@ private slots:
     void everyTextOfTheEnglishWindowIsEnglish();
     void noShownTextIsEmpty_data();
     void noShownTextIsEmpty();
+    void everyTranslationIsFinishedWithItsPlaceholders();
+    void presentPortsInEnglish();
 
 private:
     std::unique_ptr<TemporaryConfig> config_;
@@ -304,6 +310,62 @@ void TestTranslation::noShownTextIsEmpty()
     }
     for (int c = 0; c < 5; ++c)
         QVERIFY(!console->超级列表框1->headerItem()->text(c).isEmpty());
+}
+
+// lrelease compiles a translation marked unfinished into the program all the
+// same, and arg() fills every placeholder the translation holds: a text with a
+// placeholder missing or repeated shows wrong in English.
+void TestTranslation::everyTranslationIsFinishedWithItsPlaceholders()
+{
+    QFile file(QStringLiteral(METERHOST_TS_FILE));
+    QVERIFY2(file.open(QIODevice::ReadOnly), qPrintable(file.fileName()));
+    const QRegularExpression placeholder(QStringLiteral("%L?\\d"));
+    const auto placeholders = [&](const QString& text) {
+        QStringList found;
+        for (const QRegularExpressionMatch& m : placeholder.globalMatch(text))
+            found << m.captured();
+        found.sort();
+        return found;
+    };
+    QXmlStreamReader xml(&file);
+    QString context;
+    QString source;
+    int messages = 0;
+    while (!xml.atEnd()) {
+        if (xml.readNext() != QXmlStreamReader::StartElement)
+            continue;
+        if (xml.name() == QLatin1String("name")) {
+            context = xml.readElementText();
+        } else if (xml.name() == QLatin1String("source")) {
+            source = xml.readElementText();
+        } else if (xml.name() == QLatin1String("translation")) {
+            const QString where = context + QStringLiteral(": ") + source;
+            QVERIFY2(xml.attributes().value(QLatin1String("type")).isEmpty(), qPrintable(where));
+            const QString translation = xml.readElementText();
+            QVERIFY2(!translation.isEmpty(), qPrintable(where));
+            QVERIFY2(placeholders(translation) == placeholders(source), qPrintable(where + QStringLiteral(" -> ") + translation));
+            ++messages;
+        }
+    }
+    QVERIFY2(!xml.hasError(), qPrintable(xml.errorString()));
+    QVERIFY(messages > 100);
+}
+
+void TestTranslation::presentPortsInEnglish()
+{
+    TemporaryConfig::reset({{"language", "en"}});
+    Console console;
+    QVERIFY(console.ready());
+    QTemporaryDir dir;
+    QSettings settings(dir.filePath(QStringLiteral("ports.ini")), QSettings::IniFormat);
+    // A device no COM number leads to by default.
+    PresentPort adapter;
+    adapter.systemLocation = QStringLiteral("/dev/ttyACM9");
+    adapter.stablePath = adapter.systemLocation;
+    adapter.description = QStringLiteral("USB Serial");
+    adapter.manufacturer = QStringLiteral("Acme");
+    QCOMPARE(PortDiscovery::presentPortsText({adapter}, settings),
+             QStringLiteral("Serial ports of this computer:\n/dev/ttyACM9 (USB Serial, Acme): no COM number leads to it"));
 }
 
 QTEST_MAIN(TestTranslation)
