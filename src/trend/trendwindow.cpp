@@ -207,7 +207,11 @@ void TrendWindow::askWhereToSave()
     saveDialog->setDirectory(folder);
     saveDialog->selectFile(tr("趋势图") + QDateTime::currentDateTime().toString(QStringLiteral("_yyyyMMdd_HHmmss"))
                            + QStringLiteral(".png"));
-    saveDialog->open();
+    // Not open(): a window-modal dialog would block the main window too (the
+    // trend window's parent), and reading must stay at the operator's hand.
+    saveDialog->show();
+    saveDialog->raise();
+    saveDialog->activateWindow();
 }
 
 bool TrendWindow::saveImage(const QString& fileName)

@@ -112,7 +112,15 @@ void TestTrendLive::curvesOfTheSimulatedMeter()
     QTest::mouseClick(window->saveButton, Qt::LeftButton);
     QTRY_VERIFY(window->saveDialog && window->saveDialog->isVisible());
     QCOMPARE(QDir(window->saveDialog->directory()).absolutePath(), QDir(logFolder.path()).absolutePath());
+    // The open dialog blocks nothing: a click on the main window, delivered
+    // the way the window system delivers it, still reads the meter.
+    QVERIFY(QApplication::activeModalWidget() == nullptr);
+    const std::uint64_t renderedBefore = w->assembly().renderedReplies;
+    QTest::mouseClick(w->windowHandle(), Qt::LeftButton, {}, w->读取数据->mapTo(w, w->读取数据->rect().center()));
+    QTRY_VERIFY_WITH_TIMEOUT(w->assembly().renderedReplies > renderedBefore, 10000);
     window->saveDialog->reject();
+    // The gap below starts after the newest reading's column: let it age.
+    QTest::qWait(500);
 
     // Opening again raises the same window.
     QTest::mouseClick(button, Qt::LeftButton);

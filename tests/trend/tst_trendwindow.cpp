@@ -4,6 +4,7 @@
 #include "trend/trendstrip.h"
 #include "trend/trendwindow.h"
 
+#include <QApplication>
 #include <QAreaSeries>
 #include <QDateTimeAxis>
 #include <QFileDialog>
@@ -303,7 +304,9 @@ void TestTrendWindow::savesThePictureAsPng()
     QVERIFY(window_->saveDialog);
     QTRY_VERIFY(window_->saveDialog->isVisible());
     QCOMPARE(QDir(window_->saveDialog->directory()).absolutePath(), QDir(logFolder).absolutePath());
-    QVERIFY(!window_->saveDialog->isModal() || window_->saveDialog->windowModality() == Qt::WindowModal);
+    QVERIFY(!window_->saveDialog->isModal());
+    QCOMPARE(window_->saveDialog->windowModality(), Qt::NonModal);
+    QVERIFY(QApplication::activeModalWidget() == nullptr);
     const QString chosen = QDir(logFolder).filePath(QStringLiteral("chosen.png"));
     window_->saveDialog->selectFile(chosen);
     static_cast<QDialog*>(window_->saveDialog)->accept();
