@@ -187,10 +187,6 @@
         <translation>Finds</translation>
     </message>
     <message>
-        <source>序列号</source>
-        <translation>Serial number</translation>
-    </message>
-    <message>
         <source>使用此设置</source>
         <translation>Use these settings</translation>
     </message>
@@ -436,6 +432,10 @@
     <message>
         <source>收到文本：&quot;%1&quot;（%2 字节）</source>
         <translation>Text received: &quot;%1&quot; (%2 bytes)</translation>
+    </message>
+    <message>
+        <source>序列号</source>
+        <translation>Serial number</translation>
     </message>
 </context>
 <context>
@@ -1281,6 +1281,11 @@
     <message>
         <source>平均</source>
         <translation>mean</translation>
+    </message>
+    <message>
+        <source>%1%2</source>
+        <extracomment>A readout&apos;s name: the quantity, then which reading (&quot;电压最新&quot;).</extracomment>
+        <translation>%1 %2</translation>
     </message>
 </context>
 <context>

@@ -45,6 +45,39 @@ QPushButton* stripButton(MainWindow& window, const QString& text, const char* na
     return button;
 }
 
+// A message worded again, title and text, when the language changes while it is shown.
+class MessageBox final : public QMessageBox {
+public:
+    MessageBox(std::function<QString()> text, bool problem, QWidget* parent)
+        : QMessageBox(problem ? QMessageBox::Warning : QMessageBox::Information, QString(), QString(), QMessageBox::Ok,
+                      parent)
+        , text_(std::move(text))
+        , problem_(problem)
+    {
+        setObjectName(QStringLiteral("backupMessage"));
+        setAttribute(Qt::WA_DeleteOnClose);
+        retranslate();
+    }
+
+protected:
+    void changeEvent(QEvent* event) override
+    {
+        QMessageBox::changeEvent(event);
+        if (event->type() == QEvent::LanguageChange)
+            retranslate();
+    }
+
+private:
+    void retranslate()
+    {
+        setWindowTitle(problem_ ? BackupTool::tr("备份与恢复：失败") : BackupTool::tr("备份与恢复"));
+        setText(text_());
+    }
+
+    std::function<QString()> text_;
+    bool problem_;
+};
+
 } // namespace
 
 // Owned by the tool strip, which holds the buttons too.
@@ -155,7 +188,7 @@ void BackupTool::backUp()
     if (waiting_ != Waiting::Nothing)
         return;
     if (!window_.端口1->isOpen()) {
-        showMessage(tr("备份失败：未联机。"), true);
+        showMessage([] { return tr("备份失败：未联机。"); }, true);
         return;
     }
     waiting_ = Waiting::BackupRead;
@@ -184,25 +217,28 @@ void BackupTool::restoreFrom(const QString& path)
     const QString name = QFileInfo(path).fileName();
     QFile file(path);
     if (file.size() > LargestFile) {
-        showMessage(tr("无法恢复：%1 不是参数文件（过大）。未写入任何寄存器。").arg(name), true);
+        showMessage([name] { return tr("无法恢复：%1 不是参数文件（过大）。未写入任何寄存器。").arg(name); }, true);
         return;
     }
     if (!file.open(QIODevice::ReadOnly)) {
-        showMessage(tr("无法恢复：%1 打不开（%2）。未写入任何寄存器。").arg(name, file.errorString()), true);
+        const QString error = file.errorString();
+        showMessage([name, error] { return tr("无法恢复：%1 打不开（%2）。未写入任何寄存器。").arg(name, error); }, true);
         return;
     }
     const QByteArray bytes = file.readAll();
     const SettingsFile::Parsed parsed = SettingsFile::parse(std::string_view(bytes.constData(), std::size_t(bytes.size())));
     if (parsed.problem != SettingsFile::Problem::None) {
-        showMessage(tr("无法恢复：%1 第 %2 行：%3。未写入任何寄存器。")
-                        .arg(name)
-                        .arg(parsed.line)
-                        .arg(problemText(parsed.problem)),
-                    true);
+        const auto line = parsed.line;
+        const SettingsFile::Problem problem = parsed.problem;
+        showMessage(
+            [name, line, problem] {
+                return tr("无法恢复：%1 第 %2 行：%3。未写入任何寄存器。").arg(name).arg(line).arg(problemText(problem));
+            },
+            true);
         return;
     }
     if (!window_.端口1->isOpen()) {
-        showMessage(tr("无法恢复：未联机。"), true);
+        showMessage([] { return tr("无法恢复：未联机。"); }, true);
         return;
     }
     restorePath_ = path;
@@ -252,20 +288,21 @@ void BackupTool::onReadFailed()
     waiting_ = Waiting::Nothing;
     setBusy(false);
     if (was == Waiting::BackupRead)
-        showMessage(tr("备份失败：仪表无应答，没有保存文件。"), true);
+        showMessage([] { return tr("备份失败：仪表无应答，没有保存文件。"); }, true);
     else if (was == Waiting::RestoreRead)
-        showMessage(tr("无法恢复：读取仪表当前值时仪表无应答。未写入任何寄存器。"), true);
+        showMessage([] { return tr("无法恢复：读取仪表当前值时仪表无应答。未写入任何寄存器。"); }, true);
 }
 
 void BackupTool::saveBackupTo(const QString& path)
 {
     QString error;
     if (!saveFile(path, backupText(backupValues_, backupTime_), error)) {
-        showMessage(tr("备份失败：%1 无法保存（%2）。").arg(QDir::toNativeSeparators(path), error), true);
+        const QString shown = QDir::toNativeSeparators(path);
+        showMessage([shown, error] { return tr("备份失败：%1 无法保存（%2）。").arg(shown, error); }, true);
         return;
     }
-    showMessage(tr("已备份 %1 个寄存器到 %2。").arg(ModbusWire::RegisterCount).arg(QDir::toNativeSeparators(path)),
-                false);
+    const QString shown = QDir::toNativeSeparators(path);
+    showMessage([shown] { return tr("已备份 %1 个寄存器到 %2。").arg(ModbusWire::RegisterCount).arg(shown); }, false);
     emit backupSaved(path);
 }
 
@@ -288,15 +325,26 @@ void BackupTool::retranslate()
     backupButton->setAccessibleName(backupButton->text());
     restoreButton->setText(tr("恢复参数"));
     restoreButton->setAccessibleName(restoreButton->text());
+    for (QFileDialog* dialog : window_.findChildren<QFileDialog*>(Qt::FindDirectChildrenOnly))
+        retranslateFileDialog(dialog);
 }
 
-void BackupTool::showMessage(const QString& text, bool problem)
+// The two file dialogs: the titles and filters are the program's own texts.
+void BackupTool::retranslateFileDialog(QFileDialog* dialog)
 {
-    lastMessage_ = text;
-    auto* box = new QMessageBox(problem ? QMessageBox::Warning : QMessageBox::Information,
-                                problem ? tr("备份与恢复：失败") : tr("备份与恢复"), text, QMessageBox::Ok, &window_);
-    box->setObjectName(QStringLiteral("backupMessage"));
-    box->setAttribute(Qt::WA_DeleteOnClose);
+    if (dialog->objectName() == QLatin1String("restoreFileDialog")) {
+        dialog->setWindowTitle(tr("选择要恢复的参数文件"));
+        dialog->setNameFilters(tr("CSV 文件 (*.csv);;所有文件 (*)").split(QStringLiteral(";;")));
+    } else if (dialog->objectName() == QLatin1String("backupFileDialog")) {
+        dialog->setWindowTitle(tr("保存参数备份"));
+        dialog->setNameFilter(tr("CSV 文件 (*.csv)"));
+    }
+}
+
+void BackupTool::showMessage(std::function<QString()> text, bool problem)
+{
+    lastMessage_ = text();
+    auto* box = new MessageBox(std::move(text), problem, &window_);
     box->open();
-    emit messageShown(text);
+    emit messageShown(lastMessage_);
 }

@@ -9,9 +9,11 @@
 #include <QPointer>
 #include <QString>
 
+#include <functional>
 #include <vector>
 
 class MainWindow;
+class QFileDialog;
 class QPushButton;
 class RestoreDialog;
 
@@ -60,10 +62,12 @@ private:
     enum class Waiting { Nothing, BackupRead, RestoreRead };
 
     void retranslate();
+    static void retranslateFileDialog(QFileDialog* dialog);
 
     void onRead(const QByteArray& frame);
     void onReadFailed();
-    void showMessage(const QString& text, bool problem);
+    // The message is worded again while it is shown if the language changes.
+    void showMessage(std::function<QString()> text, bool problem);
     void setBusy(bool busy);
 
     MainWindow& window_;

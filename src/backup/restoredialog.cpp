@@ -6,10 +6,12 @@
 #include "console/mainwindow.h"
 #include "console/periodtimer.h"
 #include "console/registerlist.h"
+#include "console/remarktranslations.h"
 
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
@@ -51,9 +53,9 @@ RestoreDialog::RestoreDialog(MainWindow& window, const QString& fileName,
     , window_(window)
     , entries_(entries)
     , meterValues_(meterValues)
+    , fileName_(fileName)
 {
     setObjectName(QStringLiteral("restoreDialog"));
-    setWindowTitle(tr("恢复参数"));
     setModal(false);
     setAttribute(Qt::WA_DeleteOnClose);
 
@@ -69,48 +71,39 @@ RestoreDialog::RestoreDialog(MainWindow& window, const QString& fileName,
     const MemoryTable now = renderValues(window_.state(), meterValues_);
     const MemoryTable file = renderValues(window_.state(), fileValues);
 
-    bool fileHasSerial = false;
     for (const SettingsFile::Entry& entry : entries_)
         if (entry.address >= 38 && entry.address <= 40) {
-            fileHasSerial = true;
+            fileHasSerial_ = true;
             serialDiffers_ = serialDiffers_ || entry.raw != meterValues_[std::size_t(entry.address)];
         }
+    fileSerial_ = fromUtf8(serialText(file));
+    meterSerial_ = fromUtf8(serialText(now));
 
     auto* layout = new QVBoxLayout(this);
-    auto* fileLabel = new QLabel(tr("文件：%1").arg(fileName), this);
-    fileLabel->setObjectName(QStringLiteral("restoreFile"));
-    fileLabel->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    layout->addWidget(fileLabel);
+    fileLabel_ = new QLabel(this);
+    fileLabel_->setObjectName(QStringLiteral("restoreFile"));
+    fileLabel_->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    layout->addWidget(fileLabel_);
 
     serialWarning_ = new QLabel(this);
     serialWarning_->setObjectName(QStringLiteral("serialWarning"));
     serialWarning_->setWordWrap(true);
     serialWarning_->setStyleSheet(QStringLiteral("QLabel { color: #b00000; font-weight: bold; }"));
-    if (serialDiffers_)
-        serialWarning_->setText(tr("注意：此文件来自另一台仪表（文件中序列号 %1，当前仪表序列号 %2）。")
-                                    .arg(fromUtf8(serialText(file)), fromUtf8(serialText(now))));
-    else if (!fileHasSerial)
-        serialWarning_->setText(tr("注意：文件中没有序列号，无法确认它来自这台仪表。"));
-    serialWarning_->setVisible(!serialWarning_->text().isEmpty());
-    serialWarning_->setAccessibleName(serialWarning_->text());
+    serialWarning_->setVisible(serialDiffers_ || !fileHasSerial_);
     layout->addWidget(serialWarning_);
 
     table_ = new QTableWidget(int(entries_.size()), ColumnCount, this);
     table_->setObjectName(QStringLiteral("restoreTable"));
-    table_->setAccessibleName(tr("寄存器对比"));
-    table_->setHorizontalHeaderLabels(
-        {tr("寄存器"), tr("备注"), tr("当前值"), tr("文件中的值"), tr("写入"), tr("提示"), tr("结果")});
     table_->verticalHeader()->hide();
     table_->setSelectionBehavior(QAbstractItemView::SelectRows);
     table_->setEditTriggers(QAbstractItemView::NoEditTriggers);
     for (int row = 0; row < int(entries_.size()); ++row) {
         const int address = entries_[std::size_t(row)].address;
         const std::uint16_t fileValue = entries_[std::size_t(row)].raw;
-        const std::string& remark = window_.state().remarkList[std::size_t(address)];
         const std::int32_t limit = ConversionRules::textToInt(window_.state().limitList[std::size_t(address)]);
 
         table_->setItem(row, AddressColumn, cell(QStringLiteral("%1 (0x%2)").arg(address).arg(address, 4, 16, QLatin1Char('0')).toUpper()));
-        table_->setItem(row, RemarkColumn, cell(fromUtf8(remark)));
+        table_->setItem(row, RemarkColumn, cell(QString()));
         auto* nowItem = cell(fromUtf8(shownText(now, address)));
         nowItem->setToolTip(QString::number(meterValues_[std::size_t(address)]));
         table_->setItem(row, NowColumn, nowItem);
@@ -127,38 +120,18 @@ RestoreDialog::RestoreDialog(MainWindow& window, const QString& fileName,
         tick->setCheckState(ticked ? Qt::Checked : Qt::Unchecked);
         table_->setItem(row, WriteColumn, tick);
 
-        QString caution;
-        switch (RestorePlan::cautionFor(address)) {
-        case RestorePlan::Caution::DeviceAddress:
-            caution = writable ? tr("设备地址：最后写入；写入后仪表改用新地址，设备ID随之改变")
-                               : tr("设备地址：文件中的 %1 不是 1 到 247 的地址，不能写入").arg(fileValue);
-            break;
-        case RestorePlan::Caution::OutputMode:
-            caution = tr("输出模式：离开Modbus模式会断开通讯；在设备地址之前、其余寄存器之后写入");
-            break;
-        case RestorePlan::Caution::Calibration:
-            caution = tr("校准值：非专业人士不要修改");
-            break;
-        case RestorePlan::Caution::Measured:
-            caution = tr("测量值或状态：由仪表自己更新");
-            break;
-        case RestorePlan::Caution::None:
-            break;
-        }
-        auto* cautionItem = cell(caution);
-        if (!caution.isEmpty())
+        auto* cautionItem = cell(QString());
+        if (RestorePlan::cautionFor(address) != RestorePlan::Caution::None)
             cautionItem->setForeground(QColor(0xb0, 0, 0));
         table_->setItem(row, CautionColumn, cautionItem);
         table_->setItem(row, ResultColumn, cell(QString()));
     }
-    table_->resizeColumnsToContents();
-    table_->setColumnWidth(RemarkColumn, std::min(table_->columnWidth(RemarkColumn), 260));
+    results_.resize(entries_.size());
     table_->horizontalHeader()->setStretchLastSection(true);
     layout->addWidget(table_, 1);
 
     progress_ = new QProgressBar(this);
     progress_->setObjectName(QStringLiteral("restoreProgress"));
-    progress_->setAccessibleName(tr("写入进度"));
     progress_->setRange(0, 1);
     progress_->setValue(0);
     layout->addWidget(progress_);
@@ -171,10 +144,10 @@ RestoreDialog::RestoreDialog(MainWindow& window, const QString& fileName,
 
     auto* buttons = new QHBoxLayout;
     buttons->addStretch(1);
-    writeButton_ = button(tr("写入"), "写入", this);
-    stopButton_ = button(tr("停止"), "停止", this);
+    writeButton_ = button(QString(), "写入", this);
+    stopButton_ = button(QString(), "停止", this);
     stopButton_->setEnabled(false);
-    closeButton_ = button(tr("关闭"), "关闭", this);
+    closeButton_ = button(QString(), "关闭", this);
     buttons->addWidget(writeButton_);
     buttons->addWidget(stopButton_);
     buttons->addWidget(closeButton_);
@@ -188,7 +161,86 @@ RestoreDialog::RestoreDialog(MainWindow& window, const QString& fileName,
     });
     connect(closeButton_, &QPushButton::clicked, this, &QDialog::close);
 
+    retranslate();
     resize(900, 560);
+}
+
+void RestoreDialog::retranslate()
+{
+    setWindowTitle(tr("恢复参数"));
+    fileLabel_->setText(tr("文件：%1").arg(fileName_));
+    if (serialDiffers_)
+        serialWarning_->setText(tr("注意：此文件来自另一台仪表（文件中序列号 %1，当前仪表序列号 %2）。")
+                                    .arg(fileSerial_, meterSerial_));
+    else if (!fileHasSerial_)
+        serialWarning_->setText(tr("注意：文件中没有序列号，无法确认它来自这台仪表。"));
+    serialWarning_->setAccessibleName(serialWarning_->text());
+
+    table_->setAccessibleName(tr("寄存器对比"));
+    table_->setHorizontalHeaderLabels(
+        {tr("寄存器"), tr("备注"), tr("当前值"), tr("文件中的值"), tr("写入"), tr("提示"), tr("结果")});
+    for (int row = 0; row < table_->rowCount(); ++row) {
+        const int address = entries_[std::size_t(row)].address;
+        table_->item(row, RemarkColumn)->setText(
+            RemarkTranslations::display(fromUtf8(window_.state().remarkList[std::size_t(address)])));
+        table_->item(row, CautionColumn)->setText(cautionText(row));
+        const auto& result = results_[std::size_t(row)];
+        table_->item(row, ResultColumn)->setText(result ? result() : QString());
+    }
+    // Room for the texts of this language; a remark gets no more than its share.
+    table_->resizeColumnsToContents();
+    table_->setColumnWidth(RemarkColumn, std::min(table_->columnWidth(RemarkColumn), 260));
+
+    progress_->setAccessibleName(tr("写入进度"));
+    summary_->setText(summaryText_ ? summaryText_() : QString());
+    summary_->setAccessibleName(summary_->text());
+    writeButton_->setText(tr("写入"));
+    stopButton_->setText(tr("停止"));
+    closeButton_->setText(tr("关闭"));
+    for (QPushButton* b : {writeButton_, stopButton_, closeButton_})
+        b->setAccessibleName(b->text());
+}
+
+void RestoreDialog::changeEvent(QEvent* event)
+{
+    QDialog::changeEvent(event);
+    if (event->type() == QEvent::LanguageChange)
+        retranslate();
+}
+
+QString RestoreDialog::cautionText(int row) const
+{
+    const int address = entries_[std::size_t(row)].address;
+    const std::uint16_t fileValue = entries_[std::size_t(row)].raw;
+    switch (RestorePlan::cautionFor(address)) {
+    case RestorePlan::Caution::DeviceAddress:
+        return RestorePlan::mayWrite(address, fileValue)
+                   ? tr("设备地址：最后写入；写入后仪表改用新地址，设备ID随之改变")
+                   : tr("设备地址：文件中的 %1 不是 1 到 247 的地址，不能写入").arg(fileValue);
+    case RestorePlan::Caution::OutputMode:
+        return tr("输出模式：离开Modbus模式会断开通讯；在设备地址之前、其余寄存器之后写入");
+    case RestorePlan::Caution::Calibration:
+        return tr("校准值：非专业人士不要修改");
+    case RestorePlan::Caution::Measured:
+        return tr("测量值或状态：由仪表自己更新");
+    case RestorePlan::Caution::None:
+        break;
+    }
+    return {};
+}
+
+void RestoreDialog::setResult(int row, std::function<QString()> text)
+{
+    results_[std::size_t(row)] = std::move(text);
+    const auto& result = results_[std::size_t(row)];
+    table_->item(row, ResultColumn)->setText(result ? result() : QString());
+}
+
+void RestoreDialog::setSummary(std::function<QString()> text)
+{
+    summaryText_ = std::move(text);
+    summary_->setText(summaryText_ ? summaryText_() : QString());
+    summary_->setAccessibleName(summary_->text());
 }
 
 RestoreDialog::~RestoreDialog()
@@ -232,7 +284,7 @@ void RestoreDialog::startWriting()
         if (isTicked(entry.address))
             ticked.push_back(entry.address);
     if (ticked.empty()) {
-        summary_->setText(tr("没有勾选要写入的寄存器。"));
+        setSummary([] { return tr("没有勾选要写入的寄存器。"); });
         return;
     }
     std::vector<RestoreRun::Step> steps;
@@ -242,14 +294,17 @@ void RestoreDialog::startWriting()
     for (int row = 0; row < table_->rowCount(); ++row) {
         QTableWidgetItem* tick = table_->item(row, WriteColumn);
         tick->setFlags(tick->flags() & ~Qt::ItemIsEnabled);
-        table_->item(row, ResultColumn)->setText(tick->checkState() == Qt::Checked ? tr("未尝试") : QString());
+        if (tick->checkState() == Qt::Checked)
+            setResult(row, [] { return tr("未尝试"); });
+        else
+            setResult(row, nullptr);
     }
     writeButton_->setEnabled(false);
     stopButton_->setEnabled(true);
     closeButton_->setEnabled(false);
     progress_->setRange(0, int(steps.size()));
     progress_->setValue(0);
-    summary_->setText(tr("正在写入…"));
+    setSummary([] { return tr("正在写入…"); });
 
     setWindowBusy(true);
     run_ = new RestoreRun(window_, std::move(steps), this);
@@ -262,14 +317,14 @@ void RestoreDialog::startWriting()
 void RestoreDialog::onStepStarted(int index)
 {
     const int row = rowOf(run_->steps()[std::size_t(index)].address);
-    table_->item(row, ResultColumn)->setText(tr("正在写入…"));
+    setResult(row, [] { return tr("正在写入…"); });
     table_->scrollToItem(table_->item(row, ResultColumn));
 }
 
 void RestoreDialog::onStepFinished(int index)
 {
     const int row = rowOf(run_->steps()[std::size_t(index)].address);
-    table_->item(row, ResultColumn)->setText(outcomeText(index));
+    setResult(row, [this, index] { return outcomeText(index); });
     if (run_->outcome(index) != RestoreRun::Outcome::Verified)
         table_->item(row, ResultColumn)->setForeground(QColor(0xb0, 0, 0));
     progress_->setValue(index + 1);
@@ -304,27 +359,28 @@ QString RestoreDialog::outcomeText(int index) const
 
 void RestoreDialog::onRunFinished()
 {
-    int verified = 0;
-    int notTried = 0;
-    QString failure;
-    for (int i = 0; i < int(run_->steps().size()); ++i) {
-        const RestoreRun::Outcome outcome = run_->outcome(i);
-        if (outcome == RestoreRun::Outcome::Verified)
-            ++verified;
-        else if (outcome == RestoreRun::Outcome::NotTried)
-            ++notTried;
-        else
-            failure = tr("寄存器 %1：%2。").arg(run_->steps()[std::size_t(i)].address).arg(outcomeText(i));
-    }
-    QString text = run_->startFailed() ? tr("仪表无应答，未写入任何寄存器。")
-                                        : tr("已写入并核对 %1 个寄存器。").arg(verified);
-    if (!failure.isEmpty())
-        text += QLatin1Char(' ') + failure;
-    if (notTried > 0 && !run_->startFailed())
-        text += QLatin1Char(' ')
-                + (run_->stopped() && failure.isEmpty() ? tr("已停止，%1 个未尝试。") : tr("%1 个未尝试。")).arg(notTried);
-    summary_->setText(text);
-    summary_->setAccessibleName(text);
+    setSummary([this] {
+        int verified = 0;
+        int notTried = 0;
+        QString failure;
+        for (int i = 0; i < int(run_->steps().size()); ++i) {
+            const RestoreRun::Outcome outcome = run_->outcome(i);
+            if (outcome == RestoreRun::Outcome::Verified)
+                ++verified;
+            else if (outcome == RestoreRun::Outcome::NotTried)
+                ++notTried;
+            else
+                failure = tr("寄存器 %1：%2。").arg(run_->steps()[std::size_t(i)].address).arg(outcomeText(i));
+        }
+        QString text = run_->startFailed() ? tr("仪表无应答，未写入任何寄存器。")
+                                            : tr("已写入并核对 %1 个寄存器。").arg(verified);
+        if (!failure.isEmpty())
+            text += QLatin1Char(' ') + failure;
+        if (notTried > 0 && !run_->startFailed())
+            text += QLatin1Char(' ')
+                    + (run_->stopped() && failure.isEmpty() ? tr("已停止，%1 个未尝试。") : tr("%1 个未尝试。")).arg(notTried);
+        return text;
+    });
     stopButton_->setEnabled(false);
     closeButton_->setEnabled(true);
 

@@ -7,6 +7,7 @@
 #include <QDialog>
 #include <QPointer>
 
+#include <functional>
 #include <vector>
 
 class MainWindow;
@@ -45,9 +46,16 @@ signals:
     void runFinished();
 
 protected:
+    void changeEvent(QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
 
 private:
+    // Every text in the current language: the fixed ones, and those the
+    // comparison and the run produced, worded again.
+    void retranslate();
+    QString cautionText(int row) const;
+    void setResult(int row, std::function<QString()> text);
+    void setSummary(std::function<QString()> text);
     void onStepStarted(int index);
     void onStepFinished(int index);
     void onRunFinished();
@@ -58,7 +66,12 @@ private:
     std::vector<SettingsFile::Entry> entries_;
     RegisterValues meterValues_;
     bool serialDiffers_ = false;
+    bool fileHasSerial_ = false;
+    QString fileName_;
+    QString fileSerial_;
+    QString meterSerial_;
 
+    QLabel* fileLabel_ = nullptr;
     QLabel* serialWarning_ = nullptr;
     QTableWidget* table_ = nullptr;
     QProgressBar* progress_ = nullptr;
@@ -66,6 +79,11 @@ private:
     QPushButton* writeButton_ = nullptr;
     QPushButton* stopButton_ = nullptr;
     QPushButton* closeButton_ = nullptr;
+
+    // The words of each row's result and of the summary, made again on a
+    // language change; empty functions stand for no text.
+    std::vector<std::function<QString()>> results_;
+    std::function<QString()> summaryText_;
 
     RestoreRun* run_ = nullptr;
     std::vector<QPointer<QWidget>> disabledWhileBusy_;

@@ -22,6 +22,7 @@ namespace {
 
 constexpr int DeviceRole = Qt::UserRole;
 constexpr int ComNumberRole = Qt::UserRole + 1;
+constexpr int DescriptionRole = Qt::UserRole + 2;
 // The rates of the window's baud list, 9600 first as it is tried first.
 const int Bauds[] = {9600, 2400, 4800, 14400, 19200, 38400, 115200};
 
@@ -158,8 +159,8 @@ void FinderDialog::buildControls()
     setScanning(false);
 }
 
-// Every fixed text, set again when the language changes; what a scan has
-// written (notes, results) stays as it was.
+// Every text, set again when the language changes: the fixed ones, the
+// port list's, and what the last scan said and found.
 void FinderDialog::retranslate()
 {
     setWindowTitle(tr("查找仪表"));
@@ -185,6 +186,16 @@ void FinderDialog::retranslate()
                                                           stopButton,    useButton,  closeButton};
     for (QAbstractButton* button : buttons)
         button->setAccessibleName(button->text());
+    for (int i = 0; i < ports->count(); ++i)
+        ports->item(i)->setText(portLabel(ports->item(i)));
+    for (int row = 0; row < results->topLevelItemCount() && std::size_t(row) < shownFinds_.size(); ++row) {
+        const QString what = findText(shownFinds_[std::size_t(row)]);
+        results->topLevelItem(row)->setText(3, what);
+        results->topLevelItem(row)->setToolTip(3, what);
+    }
+    // A scan under way says where it is at its next try.
+    if (!scanner_.isRunning() && !notes_.empty())
+        showNotes();
 }
 
 void FinderDialog::changeEvent(QEvent* event)
@@ -208,13 +219,23 @@ QString FinderDialog::portName(const ScanPort& port) const
     return port.comNumber > 0 ? QStringLiteral("COM%1 → %2").arg(port.comNumber).arg(port.device) : port.device;
 }
 
-void FinderDialog::addPort(const ScanPort& port, const QString& label)
+void FinderDialog::addPort(const ScanPort& port, const QString& description)
 {
-    auto* item = new QListWidgetItem(label, ports);
+    auto* item = new QListWidgetItem(ports);
     item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsUserCheckable | Qt::ItemIsSelectable);
     item->setCheckState(Qt::Checked);
     item->setData(DeviceRole, port.device);
     item->setData(ComNumberRole, port.comNumber);
+    item->setData(DescriptionRole, description);
+    item->setText(portLabel(item));
+}
+
+QString FinderDialog::portLabel(const QListWidgetItem* item) const
+{
+    const QString label =
+        portName({item->data(DeviceRole).toString(), item->data(ComNumberRole).toInt()});
+    const QString description = item->data(DescriptionRole).toString();
+    return description.isEmpty() ? label : tr("%1（%2）").arg(label, description);
 }
 
 void FinderDialog::refreshPorts()
@@ -235,10 +256,7 @@ void FinderDialog::refreshPorts()
             continue;
         const std::vector<int> numbers = PortDiscovery::comNumbersFor(present.stablePath, settings_);
         const ScanPort port{present.stablePath, numbers.empty() ? 0 : numbers.front()};
-        QString label = portName(port);
-        if (!present.description.isEmpty())
-            label = tr("%1（%2）").arg(label, present.description);
-        addPort(port, label);
+        addPort(port, present.description);
         listed.push_back(present.stablePath);
     }
     // Mapped numbers that detection does not show: pseudo-terminals, links to
@@ -247,7 +265,7 @@ void FinderDialog::refreshPorts()
         if (isListed(mapped))
             continue;
         const ScanPort port{mapped, n};
-        addPort(port, portName(port));
+        addPort(port, QString());
         listed.push_back(mapped);
     }
 }
@@ -264,7 +282,7 @@ void FinderDialog::selectOnly(const QString& device)
     if (!listed) {
         const std::vector<int> numbers = PortDiscovery::comNumbersFor(device, settings_);
         const ScanPort port{device, numbers.empty() ? 0 : numbers.front()};
-        addPort(port, portName(port));
+        addPort(port, QString());
     }
 }
 
@@ -309,18 +327,18 @@ void FinderDialog::startScan()
     runnable.ports.clear();
     for (const ScanPort& port : wanted.ports) {
         if (!held.isEmpty() && PortDiscovery::sameDevice(held, port.device))
-            addNote(tr("%1 已由主窗口打开，不查找；请先断开").arg(portName(port)));
+            addNote([this, port] { return tr("%1 已由主窗口打开，不查找；请先断开").arg(portName(port)); });
         else
             runnable.ports.push_back(port);
     }
     if (wanted.ports.empty())
-        addNote(tr("请至少选择一个串口"));
+        addNote([] { return tr("请至少选择一个串口"); });
     if (wanted.bauds.empty())
-        addNote(tr("请至少选择一个波特率"));
+        addNote([] { return tr("请至少选择一个波特率"); });
     if (wanted.deviceIds.empty())
-        addNote(tr("设备ID范围为空"));
+        addNote([] { return tr("设备ID范围为空"); });
     if (runnable.ports.empty() || runnable.bauds.empty() || runnable.deviceIds.empty()) {
-        status->setText(notes_.join(QLatin1Char('\n')));
+        showNotes();
         return;
     }
     setScanning(true);
@@ -348,15 +366,37 @@ void FinderDialog::setScanning(bool scanning)
     useButton->setEnabled(!scanning && !results->selectedItems().isEmpty());
 }
 
-void FinderDialog::addNote(const QString& note)
+void FinderDialog::addNote(std::function<QString()> note)
 {
-    notes_ << note;
+    notes_.push_back(std::move(note));
+}
+
+QStringList FinderDialog::noteLines() const
+{
+    QStringList lines;
+    for (const auto& note : notes_)
+        lines << note();
+    return lines;
+}
+
+void FinderDialog::showNotes()
+{
+    status->setText(noteLines().join(QLatin1Char('\n')));
+}
+
+QString FinderDialog::findText(const MeterFind& find)
+{
+    if (find.kind == AnswerKind::Exception)
+        return tr("异常应答，代码 %1").arg(find.exceptionCode);
+    if (find.kind == AnswerKind::ReadReply)
+        return tr("Modbus 设备，但不是本仪表的应答");
+    return find.serialNumber;
 }
 
 void FinderDialog::onTrying(const ScanPort& port, int baud, int deviceId)
 {
     progress->setValue(scanner_.combinationsDone());
-    QStringList lines = notes_;
+    QStringList lines = noteLines();
     lines << tr("正在尝试 %1，%2 波特，设备ID %3；剩余约 %4")
                  .arg(portName(port))
                  .arg(baud)
@@ -367,11 +407,7 @@ void FinderDialog::onTrying(const ScanPort& port, int baud, int deviceId)
 
 void FinderDialog::onFound(const MeterFind& find)
 {
-    QString what = find.serialNumber;
-    if (find.kind == AnswerKind::Exception)
-        what = tr("异常应答，代码 %1").arg(find.exceptionCode);
-    else if (find.kind == AnswerKind::ReadReply)
-        what = tr("Modbus 设备，但不是本仪表的应答");
+    const QString what = findText(find);
     auto* item = new QTreeWidgetItem(
         results, {portName(find.port), QString::number(find.baud), QString::number(find.deviceId), what});
     item->setToolTip(3, what);
@@ -384,59 +420,61 @@ void FinderDialog::onFound(const MeterFind& find)
 
 void FinderDialog::onSkipped(const ScanPort& port, MeterScanner::Skip why, const QString& detail)
 {
-    using S = MeterScanner::Skip;
-    QString reason;
-    switch (why) {
-    case S::HeldByWindow:
-        reason = tr("已由主窗口打开，请先断开");
-        break;
-    case S::Missing:
-        reason = tr("设备不存在");
-        break;
-    case S::Busy:
-        reason = tr("串口被占用");
-        break;
-    case S::NoPermission:
-        reason = tr("无访问权限");
-        break;
-    case S::Configuration:
-        reason = tr("参数设置失败");
-        break;
-    case S::Other:
-        reason = tr("打开失败");
-        break;
-    }
-    addNote(tr("%1：%2，已跳过").arg(portName(port), reason));
+    addNote([this, port, why] {
+        using S = MeterScanner::Skip;
+        QString reason;
+        switch (why) {
+        case S::HeldByWindow:
+            reason = tr("已由主窗口打开，请先断开");
+            break;
+        case S::Missing:
+            reason = tr("设备不存在");
+            break;
+        case S::Busy:
+            reason = tr("串口被占用");
+            break;
+        case S::NoPermission:
+            reason = tr("无访问权限");
+            break;
+        case S::Configuration:
+            reason = tr("参数设置失败");
+            break;
+        case S::Other:
+            reason = tr("打开失败");
+            break;
+        }
+        return tr("%1：%2，已跳过").arg(portName(port), reason);
+    });
     if (!detail.isEmpty())
         status->setToolTip(detail);
 }
 
 void FinderDialog::onFinished(MeterScanner::End end)
 {
-    using E = MeterScanner::End;
     setScanning(false);
     progress->setValue(scanner_.combinationsDone());
     const int found = results->topLevelItemCount();
-    QString summary;
-    switch (end) {
-    case E::Found:
-        summary = tr("已找到，查找停止");
-        break;
-    case E::Completed:
-        summary = found > 0 ? tr("查找完成，找到 %1 个").arg(found) : tr("查找完成，未找到仪表");
-        break;
-    case E::Stopped:
-        summary = tr("已停止，找到 %1 个").arg(found);
-        break;
-    case E::PortLost:
-        summary = tr("%1 在查找中断开（适配器被拔出？），查找已结束").arg(portName(scanner_.currentPort()));
-        break;
-    }
-    if (scanner_.unansweredWithBytes() > 0 && found == 0)
-        addNote(tr("有 %1 次收到了数据，但不是所问地址的有效应答（波特率不对、地址不同或校验错误）")
-                    .arg(scanner_.unansweredWithBytes()));
-    addNote(summary);
-    status->setText(notes_.join(QLatin1Char('\n')));
+    const int unanswered = scanner_.unansweredWithBytes();
+    if (unanswered > 0 && found == 0)
+        addNote([unanswered] {
+            return tr("有 %1 次收到了数据，但不是所问地址的有效应答（波特率不对、地址不同或校验错误）").arg(unanswered);
+        });
+    const ScanPort lost = scanner_.currentPort();
+    addNote([this, end, found, lost] {
+        using E = MeterScanner::End;
+        switch (end) {
+        case E::Found:
+            return tr("已找到，查找停止");
+        case E::Completed:
+            return found > 0 ? tr("查找完成，找到 %1 个").arg(found) : tr("查找完成，未找到仪表");
+        case E::Stopped:
+            return tr("已停止，找到 %1 个").arg(found);
+        case E::PortLost:
+            return tr("%1 在查找中断开（适配器被拔出？），查找已结束").arg(portName(lost));
+        }
+        return QString();
+    });
+    showNotes();
     useButton->setEnabled(!results->selectedItems().isEmpty());
 }
 

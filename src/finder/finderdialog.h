@@ -11,6 +11,7 @@ class QCheckBox;
 class QGroupBox;
 class QLabel;
 class QListWidget;
+class QListWidgetItem;
 class QProgressBar;
 class QPushButton;
 class QSettings;
@@ -72,14 +73,20 @@ private:
     void buildControls();
     void retranslate();
     void refreshPorts();
-    void addPort(const ScanPort& port, const QString& label);
+    // description: what the system says of the port, empty when nothing.
+    void addPort(const ScanPort& port, const QString& description);
+    QString portLabel(const QListWidgetItem* item) const;
     void useSelected();
     void onTrying(const ScanPort& port, int baud, int deviceId);
     void onFound(const MeterFind& find);
     void onSkipped(const ScanPort& port, MeterScanner::Skip why, const QString& detail);
     void onFinished(MeterScanner::End end);
     void setScanning(bool scanning);
-    void addNote(const QString& note);
+    // Notes are worded when shown, so they follow a language change.
+    void addNote(std::function<QString()> note);
+    QStringList noteLines() const;
+    void showNotes();
+    static QString findText(const MeterFind& find);
     QString portName(const ScanPort& port) const;
 
     QGroupBox* portBox_ = nullptr;
@@ -92,6 +99,6 @@ private:
     MeterScanner scanner_;
     std::function<QString()> heldDevice_;
     int currentDeviceId_ = 1;
-    QStringList notes_;
+    std::vector<std::function<QString()>> notes_;
     std::vector<MeterFind> shownFinds_;
 };

@@ -49,7 +49,6 @@ MonitorWindow::MonitorWindow(TrafficCapture& capture, std::function<void()> onCl
     view->horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
     view->horizontalHeader()->setStretchLastSection(true);
     view->setColumnWidth(TrafficModel::TimeColumn, view->fontMetrics().horizontalAdvance(QStringLiteral("00:00:00.000")) + 16);
-    view->setColumnWidth(TrafficModel::DirectionColumn, view->fontMetrics().horizontalAdvance(tr("方向")) + 16);
     view->setColumnWidth(TrafficModel::BytesColumn, 360);
 
     errorsOnlyBox = named(new QCheckBox(this), "errorsOnlyBox");
@@ -93,6 +92,12 @@ void MonitorWindow::retranslate()
     saveButton->setText(tr("保存"));
     for (QAbstractButton* b : std::initializer_list<QAbstractButton*>{errorsOnlyBox, pauseButton, clearButton, saveButton})
         b->setAccessibleName(b->text());
+    // As wide as its header in this language.
+    view->setColumnWidth(TrafficModel::DirectionColumn, view->fontMetrics().horizontalAdvance(tr("方向")) + 16);
+    if (auto* dialog = findChild<QFileDialog*>(QStringLiteral("saveTrafficDialog"))) {
+        dialog->setWindowTitle(tr("保存通讯记录"));
+        dialog->setNameFilter(tr("文本文件 (*.txt)"));
+    }
     // The lines are worded when shown: a repaint words them anew.
     emit model_->headerDataChanged(Qt::Horizontal, 0, TrafficModel::ColumnCount - 1);
     view->viewport()->update();

@@ -77,8 +77,8 @@ private:
 
 } // namespace
 
-TrendStrip::TrendStrip(const QString& name, const QString& unit, const QColor& colour, bool showsTimes,
-                       QWidget* parent)
+TrendStrip::TrendStrip(const QString& key, const QString& name, const QString& unit, const QColor& colour,
+                       bool showsTimes, QWidget* parent)
     : QWidget(parent)
     , name_(name)
     , unit_(unit)
@@ -94,7 +94,6 @@ TrendStrip::TrendStrip(const QString& name, const QString& unit, const QColor& c
     QPen pen(colour);
     pen.setWidth(1);
     curve->setPen(pen);
-    curve->setName(name);
     chart->addSeries(curve);
 
     // Over the curve, so that the straight line joining the readings on either
@@ -102,7 +101,6 @@ TrendStrip::TrendStrip(const QString& name, const QString& unit, const QColor& c
     gapUpper_ = new QLineSeries(chart);
     gapLower_ = new QLineSeries(chart);
     gapBand = new QAreaSeries(gapUpper_, gapLower_);
-    gapBand->setName(tr("无数据"));
     gapBand->setPen(Qt::NoPen);
     gapBand->setBrush(QColor(0xe2, 0xe2, 0xe2));
     chart->addSeries(gapBand);
@@ -123,28 +121,27 @@ TrendStrip::TrendStrip(const QString& name, const QString& unit, const QColor& c
     }
 
     view = new StripView(chart, this, [this] { placePlotArea(); });
-    view->setObjectName(name + QStringLiteral("曲线"));
-    view->setAccessibleName(name);
+    view->setObjectName(key + QStringLiteral("曲线"));
     view->setRenderHint(QPainter::Antialiasing, false);
     view->setMinimumHeight(showsTimes ? 120 : 90);
     view->viewport()->setMouseTracking(true);
     view->viewport()->installEventFilter(this);
 
-    auto* title = new QLabel(QStringLiteral("<b>%1</b> (%2)").arg(name, unit), this);
-    latestLabel = readout(this, name + QStringLiteral("最新"));
-    minLabel = readout(this, name + QStringLiteral("最小"));
-    maxLabel = readout(this, name + QStringLiteral("最大"));
-    meanLabel = readout(this, name + QStringLiteral("平均"));
+    titleLabel = new QLabel(this);
+    titleLabel->setObjectName(key + QStringLiteral("名称"));
+    latestLabel = readout(this, key + QStringLiteral("最新"));
+    minLabel = readout(this, key + QStringLiteral("最小"));
+    maxLabel = readout(this, key + QStringLiteral("最大"));
+    meanLabel = readout(this, key + QStringLiteral("平均"));
 
     auto* readouts = new QGridLayout;
     readouts->setContentsMargins(6, 4, 6, 4);
-    readouts->addWidget(title, 0, 0, 1, 2);
-    const QString captions[] = {tr("最新"), tr("最小"), tr("最大"), tr("平均")};
-    QLabel* values[] = {latestLabel, minLabel, maxLabel, meanLabel};
+    readouts->addWidget(titleLabel, 0, 0, 1, 2);
+    QLabel* const values[] = {latestLabel, minLabel, maxLabel, meanLabel};
     for (int row = 0; row < 4; ++row) {
-        readouts->addWidget(new QLabel(captions[row], this), row + 1, 0);
+        captionLabels[std::size_t(row)] = new QLabel(this);
+        readouts->addWidget(captionLabels[std::size_t(row)], row + 1, 0);
         readouts->addWidget(values[row], row + 1, 1, Qt::AlignRight);
-        values[row]->setAccessibleName(name + captions[row]);
     }
     readouts->setRowStretch(5, 1);
     auto* panel = new QWidget(this);
@@ -156,7 +153,24 @@ TrendStrip::TrendStrip(const QString& name, const QString& unit, const QColor& c
     layout->setSpacing(0);
     layout->addWidget(view, 1);
     layout->addWidget(panel);
+    retranslate(name);
     placePlotArea();
+}
+
+void TrendStrip::retranslate(const QString& name)
+{
+    name_ = name;
+    curve->setName(name);
+    gapBand->setName(tr("无数据"));
+    view->setAccessibleName(name);
+    titleLabel->setText(QStringLiteral("<b>%1</b> (%2)").arg(name.toHtmlEscaped(), unit_.toHtmlEscaped()));
+    const char* const captions[] = {QT_TR_NOOP("最新"), QT_TR_NOOP("最小"), QT_TR_NOOP("最大"), QT_TR_NOOP("平均")};
+    QLabel* const values[] = {latestLabel, minLabel, maxLabel, meanLabel};
+    for (std::size_t row = 0; row < captionLabels.size(); ++row) {
+        captionLabels[row]->setText(tr(captions[row]));
+        //: A readout's name: the quantity, then which reading ("电压最新").
+        values[row]->setAccessibleName(tr("%1%2").arg(name, captionLabels[row]->text()));
+    }
 }
 
 int TrendStrip::plotColumns() const

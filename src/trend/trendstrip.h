@@ -7,6 +7,8 @@
 #include <QPointF>
 #include <QWidget>
 
+#include <array>
+
 class QAreaSeries;
 class QDateTimeAxis;
 class QLabel;
@@ -26,7 +28,13 @@ public:
     static constexpr int PlotBottomWithTimes = 30;
     static constexpr int PlotBottom = 8;
 
-    TrendStrip(const QString& name, const QString& unit, const QColor& colour, bool showsTimes, QWidget* parent);
+    // key names the strip's widgets (objectName) in every language; name is
+    // what the strip shows.
+    TrendStrip(const QString& key, const QString& name, const QString& unit, const QColor& colour, bool showsTimes,
+               QWidget* parent);
+
+    // Sets every text of the strip in the current language, name the quantity's.
+    void retranslate(const QString& name);
 
     // Pixel columns of the plot: the reduction's resolution.
     int plotColumns() const;
@@ -49,6 +57,9 @@ public:
     QLabel* minLabel = nullptr;
     QLabel* maxLabel = nullptr;
     QLabel* meanLabel = nullptr;
+    QLabel* titleLabel = nullptr;
+    // "最新", "最小", "最大", "平均" beside the four readouts.
+    std::array<QLabel*, 4> captionLabels{};
 
 signals:
     // The mouse is over the plot at this time (ms since the epoch), or has left it (NaN).

@@ -6,6 +6,7 @@
 #include <QButtonGroup>
 #include <QDateTime>
 #include <QDir>
+#include <QEvent>
 #include <QFileDialog>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -46,19 +47,19 @@ TrendWindow::TrendWindow(const TrendHistory& history, const std::array<int, Tren
     , decimals_(decimals)
     , imageFolder_(std::move(imageFolder))
     , nowMs_([] { return QDateTime::currentMSecsSinceEpoch(); })
+    , hoveredMs_(std::nan(""))
 {
     setObjectName(QStringLiteral("trendWindow"));
-    setWindowTitle(tr("趋势图"));
-    setAccessibleName(windowTitle());
     resize(900, 680);
 
     auto* top = new QHBoxLayout;
-    top->addWidget(new QLabel(tr("时间范围"), this));
+    spanLabel_ = new QLabel(this);
+    spanLabel_->setObjectName(QStringLiteral("时间范围"));
+    top->addWidget(spanLabel_);
     spanGroup_ = new QButtonGroup(this);
     for (int s = 0; s < TrendSpanCount; ++s) {
-        auto* button = new QPushButton(tr(SpanTexts[s]), this);
+        auto* button = new QPushButton(this);
         button->setObjectName(QString::fromUtf8(SpanTexts[s]));
-        button->setAccessibleName(button->text());
         button->setCheckable(true);
         spanGroup_->addButton(button, s);
         spanButtons[static_cast<std::size_t>(s)] = button;
@@ -67,14 +68,12 @@ TrendWindow::TrendWindow(const TrendHistory& history, const std::array<int, Tren
     spanButtons[static_cast<std::size_t>(view_.span())]->setChecked(true);
     connect(spanGroup_, &QButtonGroup::idClicked, this, [this](int id) { setSpan(static_cast<TrendSpan>(id)); });
     top->addStretch(1);
-    pauseButton = new QPushButton(tr("暂停"), this);
+    pauseButton = new QPushButton(this);
     pauseButton->setObjectName(QStringLiteral("暂停"));
-    pauseButton->setAccessibleName(pauseButton->text());
     connect(pauseButton, &QPushButton::clicked, this, &TrendWindow::togglePause);
     top->addWidget(pauseButton);
-    saveButton = new QPushButton(tr("保存图片"), this);
+    saveButton = new QPushButton(this);
     saveButton->setObjectName(QStringLiteral("保存图片"));
-    saveButton->setAccessibleName(saveButton->text());
     connect(saveButton, &QPushButton::clicked, this, &TrendWindow::askWhereToSave);
     top->addWidget(saveButton);
 
@@ -85,7 +84,8 @@ TrendWindow::TrendWindow(const TrendHistory& history, const std::array<int, Tren
     stack->setSpacing(0);
     for (int c = 0; c < TrendChannelCount; ++c) {
         const ChannelLook& look = Looks[c];
-        auto* strip = new TrendStrip(tr(look.name), QString::fromStdString(trendTableUnit(look.unitRegister)), look.colour,
+        auto* strip = new TrendStrip(QString::fromUtf8(look.name), tr(look.name),
+                                     QString::fromStdString(trendTableUnit(look.unitRegister)), look.colour,
                                      c == TrendChannelCount - 1, charts);
         strips[static_cast<std::size_t>(c)] = strip;
         stack->addWidget(strip, 1);
@@ -94,7 +94,6 @@ TrendWindow::TrendWindow(const TrendHistory& history, const std::array<int, Tren
 
     hoverLabel = new QLabel(this);
     hoverLabel->setObjectName(QStringLiteral("hoverReadings"));
-    hoverLabel->setAccessibleName(tr("光标处读数"));
 
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(top);
@@ -103,9 +102,49 @@ TrendWindow::TrendWindow(const TrendHistory& history, const std::array<int, Tren
 
     redrawTimer_.setInterval(RedrawIntervalMs);
     connect(&redrawTimer_, &QTimer::timeout, this, &TrendWindow::redraw);
+    retranslate();
 }
 
 TrendWindow::~TrendWindow() = default;
+
+void TrendWindow::retranslate()
+{
+    setWindowTitle(tr("趋势图"));
+    setAccessibleName(windowTitle());
+    spanLabel_->setText(tr("时间范围"));
+    for (int s = 0; s < TrendSpanCount; ++s) {
+        QPushButton* button = spanButtons[static_cast<std::size_t>(s)];
+        button->setText(tr(SpanTexts[s]));
+        button->setAccessibleName(button->text());
+    }
+    setPauseCaption();
+    saveButton->setText(tr("保存图片"));
+    saveButton->setAccessibleName(saveButton->text());
+    hoverLabel->setAccessibleName(tr("光标处读数"));
+    for (int c = 0; c < TrendChannelCount; ++c)
+        strips[static_cast<std::size_t>(c)]->retranslate(tr(Looks[c].name));
+    if (saveDialog) {
+        saveDialog->setWindowTitle(tr("保存图片"));
+        saveDialog->setNameFilter(tr("PNG 图片 (*.png)"));
+    }
+    if (saveNote_)
+        hoverLabel->setText(saveNote_());
+    else
+        showReadingsAt(hoveredMs_);
+}
+
+void TrendWindow::changeEvent(QEvent* event)
+{
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::LanguageChange)
+        retranslate();
+}
+
+void TrendWindow::setPauseCaption()
+{
+    pauseButton->setText(view_.paused() ? tr("继续") : tr("暂停"));
+    pauseButton->setAccessibleName(pauseButton->text());
+}
 
 void TrendWindow::showEvent(QShowEvent* event)
 {
@@ -132,14 +171,11 @@ void TrendWindow::setSpan(TrendSpan span)
 
 void TrendWindow::togglePause()
 {
-    if (view_.paused()) {
+    if (view_.paused())
         view_.resume();
-        pauseButton->setText(tr("暂停"));
-    } else {
+    else
         view_.pause(nowMs_());
-        pauseButton->setText(tr("继续"));
-    }
-    pauseButton->setAccessibleName(pauseButton->text());
+    setPauseCaption();
     stale_ = true;
     redraw();
 }
@@ -166,6 +202,8 @@ void TrendWindow::redraw()
 
 void TrendWindow::showReadingsAt(double timeMs)
 {
+    hoveredMs_ = timeMs;
+    saveNote_ = nullptr;
     if (std::isnan(timeMs) || history_.empty()) {
         hoverLabel->clear();
         return;
@@ -198,8 +236,13 @@ void TrendWindow::askWhereToSave()
         saveDialog->setNameFilter(tr("PNG 图片 (*.png)"));
         saveDialog->setDefaultSuffix(QStringLiteral("png"));
         connect(saveDialog, &QFileDialog::fileSelected, this, [this](const QString& file) {
-            hoverLabel->setText(saveImage(file) ? tr("图片已保存：%1").arg(QDir::toNativeSeparators(file))
-                                                : tr("无法保存图片：%1").arg(QDir::toNativeSeparators(file)));
+            const bool saved = saveImage(file);
+            const QString shown = QDir::toNativeSeparators(file);
+            saveNote_ = [saved, shown] {
+                return saved ? tr("图片已保存：%1").arg(shown) : tr("无法保存图片：%1").arg(shown);
+            };
+            hoveredMs_ = std::nan("");
+            hoverLabel->setText(saveNote_());
         });
     }
     const QString folder = imageFolder();

@@ -57,10 +57,15 @@ public:
     QFileDialog* saveDialog = nullptr;
 
 protected:
+    void changeEvent(QEvent* event) override;
     void showEvent(QShowEvent* event) override;
     void hideEvent(QHideEvent* event) override;
 
 private:
+    // Sets every text in the current language, the line under the charts too.
+    void retranslate();
+    void setPauseCaption();
+
     const TrendHistory& history_;
     const std::array<int, TrendChannelCount>& decimals_;
     std::function<QString()> imageFolder_;
@@ -68,6 +73,11 @@ private:
     QTimer redrawTimer_;
     std::function<std::int64_t()> nowMs_;
     QButtonGroup* spanGroup_ = nullptr;
+    QLabel* spanLabel_ = nullptr;
+    // What the line under the charts shows: the readings at a time (NaN for
+    // none), or the outcome of a save, worded anew on a language change.
+    double hoveredMs_;
+    std::function<QString()> saveNote_;
 
     TrendRange drawnRange_;
     std::uint64_t drawnVersion_ = ~std::uint64_t(0);

@@ -48,6 +48,25 @@ inline void clickLanguage(MainWindow* window)
     QCoreApplication::processEvents();
 }
 
+// Lets the windows follow a language change: the change itself, the layouts
+// it asks for, and the layouts those ask for in turn.
+inline void settle()
+{
+    for (int round = 0; round < 4; ++round) {
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::processEvents();
+    }
+}
+
+// Switches the language by the tool strip's button while other windows are
+// open. Some of them (file dialogs, messages) block the window for the mouse,
+// so the button is pressed as the keyboard would.
+inline void switchLanguage(MainWindow* window)
+{
+    window->languageButton->click();
+    settle();
+}
+
 // A reply of 89 bytes with these register values (the rest 0), as reply items.
 inline std::vector<std::string> replyItems(const std::vector<int>& registers)
 {
@@ -65,3 +84,25 @@ inline void renderTable(Console& console, const std::vector<int>& registers = {1
     renderRegisters(replyItems(registers), console.state, *console->超级列表框1);
     QCoreApplication::processEvents();
 }
+
+// One text that a window shows or offers to assistive tools, with where it is.
+struct ShownText {
+    enum Kind { Title, Caption, ToolTip, Name, Description, Header, Cell, Choice };
+    QString where;
+    QString text;
+    Kind kind;
+    QWidget* widget = nullptr;
+    int column = -1; // of a cell
+};
+
+// Every text of a window and of its shown widgets: titles, captions (labels,
+// buttons, group boxes), tooltips, accessible names and descriptions, the
+// headers and cells of item views, the items of lists to choose from and a
+// file dialog's filters.
+QList<ShownText> windowTexts(QWidget* window);
+
+// The texts of a window as two runs in the same language show them alike:
+// digits stand for numbers that differ from run to run (times, counts, device
+// paths), the cells of a live model (traffic lines) are left out, and of a
+// file dialog only what the program sets (title, filters).
+QStringList comparableTexts(QWidget* window);

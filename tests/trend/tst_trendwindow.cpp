@@ -13,6 +13,7 @@
 #include <QLineSeries>
 #include <QPushButton>
 #include <QTemporaryDir>
+#include <QTranslator>
 #include <QValueAxis>
 #include <QtTest>
 
@@ -28,6 +29,16 @@ std::int64_t at(int hour, int minute, int second, int ms = 0)
 
 // Voltage, current, power, temperature.
 const std::array<int, TrendChannelCount> TableDecimals{2, 3, 1, 1};
+
+// Marks every text it translates, so a text left in the old language shows.
+class MarkingTranslator final : public QTranslator {
+public:
+    QString translate(const char*, const char* source, const char*, int) const override
+    {
+        return QStringLiteral("«%1»").arg(QString::fromUtf8(source));
+    }
+    bool isEmpty() const override { return false; }
+};
 
 } // namespace
 
@@ -47,6 +58,8 @@ private slots:
     void hoverShowsTheNearestReadings();
     void savesThePictureAsPng();
     void drawsNothingWhileClosed();
+    void textsFollowALanguageChange();
+    void saveNoteFollowsALanguageChange();
 
 private:
     void show();
@@ -331,6 +344,77 @@ void TestTrendWindow::drawsNothingWhileClosed()
     QVERIFY(QTest::qWaitForWindowExposed(window_.get()));
     QCOMPARE(window_->redraws(), shown + 1);
     QVERIFY(window_->strips[0]->curve->count() > 0);
+}
+
+void TestTrendWindow::textsFollowALanguageChange()
+{
+    history_->append(at(7, 59, 31), {12.40f, -1.25f, 15.5f, -2.5f});
+    show();
+    window_->setSpan(TrendSpan::OneMinute);
+    window_->togglePause();
+    window_->showReadingsAt(double(at(7, 59, 31)));
+    const QString chinese = QStringLiteral("2026-12-22 07:59:31  电压 12.40V  电流 -1.250A  功率 15.5W  温度 -2.5℃");
+    QCOMPARE(window_->hoverLabel->text(), chinese);
+    TrendStrip* voltage = window_->strips[0];
+
+    MarkingTranslator marking;
+    QVERIFY(QCoreApplication::installTranslator(&marking));
+    QTRY_COMPARE(window_->windowTitle(), QStringLiteral("«趋势图»"));
+    QCOMPARE(window_->accessibleName(), QStringLiteral("«趋势图»"));
+    // Paused: the caption offers to resume, in the new language.
+    QCOMPARE(window_->pauseButton->text(), QStringLiteral("«继续»"));
+    QCOMPARE(window_->pauseButton->accessibleName(), QStringLiteral("«继续»"));
+    QCOMPARE(window_->saveButton->text(), QStringLiteral("«保存图片»"));
+    QCOMPARE(window_->spanButtons[0]->text(), QStringLiteral("«1分钟»"));
+    QCOMPARE(window_->spanButtons[0]->accessibleName(), QStringLiteral("«1分钟»"));
+    QCOMPARE(window_->hoverLabel->accessibleName(), QStringLiteral("«光标处读数»"));
+    QCOMPARE(window_->findChild<QLabel*>(QStringLiteral("时间范围"))->text(), QStringLiteral("«时间范围»"));
+    QCOMPARE(voltage->name(), QStringLiteral("«电压»"));
+    QCOMPARE(voltage->titleLabel->text(), QStringLiteral("<b>«电压»</b> (V)"));
+    QCOMPARE(voltage->captionLabels[0]->text(), QStringLiteral("«最新»"));
+    QCOMPARE(voltage->captionLabels[3]->text(), QStringLiteral("«平均»"));
+    QCOMPARE(voltage->view->accessibleName(), QStringLiteral("«电压»"));
+    QCOMPARE(voltage->curve->name(), QStringLiteral("«电压»"));
+    QCOMPARE(voltage->gapBand->name(), QStringLiteral("«无数据»"));
+    QCOMPARE(voltage->latestLabel->accessibleName(), QStringLiteral("«%1%2»").arg(QStringLiteral("«电压»"), QStringLiteral("«最新»")));
+    // The readings line is worded again for the same time.
+    QCOMPARE(window_->hoverLabel->text(),
+             QStringLiteral("2026-12-22 07:59:31  «电压» 12.40V  «电流» -1.250A  «功率» 15.5W  «温度» -2.5℃"));
+    // Names for code and tests stay whatever the language.
+    QCOMPARE(voltage->view->objectName(), QStringLiteral("电压曲线"));
+    QCOMPARE(voltage->latestLabel->objectName(), QStringLiteral("电压最新"));
+
+    QVERIFY(QCoreApplication::removeTranslator(&marking));
+    QTRY_COMPARE(window_->windowTitle(), QStringLiteral("趋势图"));
+    QCOMPARE(window_->pauseButton->text(), QStringLiteral("继续"));
+    QCOMPARE(window_->hoverLabel->text(), chinese);
+    QCOMPARE(voltage->titleLabel->text(), QStringLiteral("<b>电压</b> (V)"));
+    QCOMPARE(voltage->latestLabel->accessibleName(), QStringLiteral("电压最新"));
+    window_->togglePause();
+    QCOMPARE(window_->pauseButton->text(), QStringLiteral("暂停"));
+}
+
+void TestTrendWindow::saveNoteFollowsALanguageChange()
+{
+    history_->append(now_ - 5000, {1, 2, 3, 4});
+    show();
+    window_->askWhereToSave();
+    QTRY_VERIFY(window_->saveDialog && window_->saveDialog->isVisible());
+    const QString chosen = folder_.filePath(QStringLiteral("noted.png"));
+    window_->saveDialog->selectFile(chosen);
+    static_cast<QDialog*>(window_->saveDialog)->accept();
+    QTRY_VERIFY(QFile::exists(chosen));
+    const QString shown = window_->hoverLabel->text();
+    QCOMPARE(shown, QStringLiteral("图片已保存：%1").arg(QDir::toNativeSeparators(chosen)));
+
+    MarkingTranslator marking;
+    QVERIFY(QCoreApplication::installTranslator(&marking));
+    QTRY_COMPARE(window_->hoverLabel->text(), QStringLiteral("«图片已保存：%1»").arg(QDir::toNativeSeparators(chosen)));
+    QCOMPARE(window_->saveDialog->windowTitle(), QStringLiteral("«保存图片»"));
+    QCOMPARE(window_->saveDialog->nameFilters(), QStringList{QStringLiteral("«PNG 图片 (*.png)»")});
+    QVERIFY(QCoreApplication::removeTranslator(&marking));
+    QTRY_COMPARE(window_->hoverLabel->text(), shown);
+    QCOMPARE(window_->saveDialog->windowTitle(), QStringLiteral("保存图片"));
 }
 
 QTEST_MAIN(TestTrendWindow)
