@@ -187,6 +187,10 @@
         <translation>Finds</translation>
     </message>
     <message>
+        <source>序列号</source>
+        <translation>Serial number</translation>
+    </message>
+    <message>
         <source>使用此设置</source>
         <translation>Use these settings</translation>
     </message>
@@ -432,6 +436,146 @@
     <message>
         <source>收到文本：&quot;%1&quot;（%2 字节）</source>
         <translation>Text received: &quot;%1&quot; (%2 bytes)</translation>
+    </message>
+    <message>
+        <source>本设备地址ID号</source>
+        <translation>Device address</translation>
+    </message>
+    <message>
+        <source>当前设置界面步骤</source>
+        <translation>Settings screen step</translation>
+    </message>
+    <message>
+        <source>高位:电压正负及小数位</source>
+        <translation>Signs and decimals</translation>
+    </message>
+    <message>
+        <source>当前电压值</source>
+        <translation>Voltage</translation>
+    </message>
+    <message>
+        <source>当前电流值</source>
+        <translation>Current</translation>
+    </message>
+    <message>
+        <source>当前温度值</source>
+        <translation>Temperature</translation>
+    </message>
+    <message>
+        <source>当前功率</source>
+        <translation>Power</translation>
+    </message>
+    <message>
+        <source>当前剩余Ah电量</source>
+        <translation>Remaining Ah</translation>
+    </message>
+    <message>
+        <source>当前已耗Wh电能</source>
+        <translation>Energy used Wh</translation>
+    </message>
+    <message>
+        <source>电池预设标称容量</source>
+        <translation>Nominal capacity</translation>
+    </message>
+    <message>
+        <source>电压超过设定值自动重置电量为满电状态</source>
+        <translation>Full-charge voltage</translation>
+    </message>
+    <message>
+        <source>剩余电量百分比</source>
+        <translation>Remaining charge %</translation>
+    </message>
+    <message>
+        <source>电压上限值</source>
+        <translation>Voltage upper limit</translation>
+    </message>
+    <message>
+        <source>电压下限值</source>
+        <translation>Voltage lower limit</translation>
+    </message>
+    <message>
+        <source>电流上限值</source>
+        <translation>Current upper limit</translation>
+    </message>
+    <message>
+        <source>电流下限值</source>
+        <translation>Current lower limit</translation>
+    </message>
+    <message>
+        <source>温度上限值</source>
+        <translation>Temperature upper limit</translation>
+    </message>
+    <message>
+        <source>温度下限值</source>
+        <translation>Temperature lower limit</translation>
+    </message>
+    <message>
+        <source>允许电压电流温度超出设定范围的时间</source>
+        <translation>Out-of-range time</translation>
+    </message>
+    <message>
+        <source>背景光自动关闭倒计时时间</source>
+        <translation>Backlight off delay</translation>
+    </message>
+    <message>
+        <source>放电正电流超过设定值自动开启背景光</source>
+        <translation>Backlight-on current</translation>
+    </message>
+    <message>
+        <source>电压0~10V档校准ADC值</source>
+        <translation>0~10V calibration ADC</translation>
+    </message>
+    <message>
+        <source>所匹配分流器量程大小选择</source>
+        <translation>Shunt rating</translation>
+    </message>
+    <message>
+        <source>电流强制消零</source>
+        <translation>Current zero threshold</translation>
+    </message>
+    <message>
+        <source>线损补偿参数1A补偿***.**mV</source>
+        <translation>Line loss compensation</translation>
+    </message>
+    <message>
+        <source>输出模式</source>
+        <translation>Output mode</translation>
+    </message>
+    <message>
+        <source>过压和过温状态</source>
+        <translation>Overvoltage, overtemperature</translation>
+    </message>
+    <message>
+        <source>过流和JDQ输出状态</source>
+        <translation>Overcurrent, relay output</translation>
+    </message>
+    <message>
+        <source>DAC01数值</source>
+        <translation>DAC01 value</translation>
+    </message>
+    <message>
+        <source>DAC02数值</source>
+        <translation>DAC02 value</translation>
+    </message>
+    <message>
+        <source>DAC03数值</source>
+        <translation>DAC03 value</translation>
+    </message>
+    <message>
+        <source>电压10~95V档校准ADC值</source>
+        <translation>10~95V calibration ADC</translation>
+    </message>
+    <message>
+        <source>充放电循环次数</source>
+        <translation>Charge cycles</translation>
+    </message>
+    <message>
+        <source>高位</source>
+        <translation>high byte</translation>
+    </message>
+    <message>
+        <source>IP端口号</source>
+        <translation>IP port</translation>
     </message>
     <message>
         <source>序列号</source>

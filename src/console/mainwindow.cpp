@@ -432,6 +432,7 @@ void MainWindow::retranslate()
     languageButton->setAccessibleName(languageButton->text());
     updateAutoReadName();
     updateSecondsHint();
+    updatePortToolTips();
     notes_->retranslate();
     fitTexts();
 }

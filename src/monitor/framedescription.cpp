@@ -37,6 +37,46 @@ QStringList registerNames()
     return names;
 }
 
+// The names above as the translation tools see them.
+const char* const NameTexts[] = {
+    QT_TRANSLATE_NOOP("FrameDescription", "本设备地址ID号"),
+    QT_TRANSLATE_NOOP("FrameDescription", "当前设置界面步骤"),
+    QT_TRANSLATE_NOOP("FrameDescription", "高位:电压正负及小数位"),
+    QT_TRANSLATE_NOOP("FrameDescription", "当前电压值"),
+    QT_TRANSLATE_NOOP("FrameDescription", "当前电流值"),
+    QT_TRANSLATE_NOOP("FrameDescription", "当前温度值"),
+    QT_TRANSLATE_NOOP("FrameDescription", "当前功率"),
+    QT_TRANSLATE_NOOP("FrameDescription", "当前剩余Ah电量"),
+    QT_TRANSLATE_NOOP("FrameDescription", "当前已耗Wh电能"),
+    QT_TRANSLATE_NOOP("FrameDescription", "电池预设标称容量"),
+    QT_TRANSLATE_NOOP("FrameDescription", "电压超过设定值自动重置电量为满电状态"),
+    QT_TRANSLATE_NOOP("FrameDescription", "剩余电量百分比"),
+    QT_TRANSLATE_NOOP("FrameDescription", "电压上限值"),
+    QT_TRANSLATE_NOOP("FrameDescription", "电压下限值"),
+    QT_TRANSLATE_NOOP("FrameDescription", "电流上限值"),
+    QT_TRANSLATE_NOOP("FrameDescription", "电流下限值"),
+    QT_TRANSLATE_NOOP("FrameDescription", "温度上限值"),
+    QT_TRANSLATE_NOOP("FrameDescription", "温度下限值"),
+    QT_TRANSLATE_NOOP("FrameDescription", "允许电压电流温度超出设定范围的时间"),
+    QT_TRANSLATE_NOOP("FrameDescription", "背景光自动关闭倒计时时间"),
+    QT_TRANSLATE_NOOP("FrameDescription", "放电正电流超过设定值自动开启背景光"),
+    QT_TRANSLATE_NOOP("FrameDescription", "电压0~10V档校准ADC值"),
+    QT_TRANSLATE_NOOP("FrameDescription", "所匹配分流器量程大小选择"),
+    QT_TRANSLATE_NOOP("FrameDescription", "电流强制消零"),
+    QT_TRANSLATE_NOOP("FrameDescription", "线损补偿参数1A补偿***.**mV"),
+    QT_TRANSLATE_NOOP("FrameDescription", "输出模式"),
+    QT_TRANSLATE_NOOP("FrameDescription", "过压和过温状态"),
+    QT_TRANSLATE_NOOP("FrameDescription", "过流和JDQ输出状态"),
+    QT_TRANSLATE_NOOP("FrameDescription", "DAC01数值"),
+    QT_TRANSLATE_NOOP("FrameDescription", "DAC02数值"),
+    QT_TRANSLATE_NOOP("FrameDescription", "DAC03数值"),
+    QT_TRANSLATE_NOOP("FrameDescription", "电压10~95V档校准ADC值"),
+    QT_TRANSLATE_NOOP("FrameDescription", "充放电循环次数"),
+    QT_TRANSLATE_NOOP("FrameDescription", "高位"),
+    QT_TRANSLATE_NOOP("FrameDescription", "IP端口号"),
+    QT_TRANSLATE_NOOP("FrameDescription", "序列号"),
+};
+
 } // namespace
 
 QString FrameDescription::time(const TrafficFrame& frame)
@@ -96,7 +136,13 @@ QString FrameDescription::exceptionName(int code)
 QString FrameDescription::registerName(int address)
 {
     static const QStringList names = registerNames();
-    return address >= 0 && address < names.size() ? names.at(address) : QString();
+    if (address < 0 || address >= names.size())
+        return QString();
+    const QByteArray name = names.at(address).toUtf8();
+    for (const char* text : NameTexts)
+        if (name == text)
+            return tr(text);
+    return names.at(address);
 }
 
 QString FrameDescription::describe(const TrafficFrame& frame, const DecodedFrame& d)

@@ -1,9 +1,14 @@
+#include "toolwindows.h"
 #include "windowwalk.h"
 
 #include "console/lampwidget.h"
 #include "console/remarktranslations.h"
 
 #include <QCheckBox>
+#include <QFileDialog>
+#include <QGroupBox>
+#include <QStyleOptionGroupBox>
+#include <QTextDocument>
 #include <QComboBox>
 #include <QHeaderView>
 #include <QImage>
@@ -11,6 +16,8 @@
 #include <QPushButton>
 #include <QStyleOptionButton>
 #include <QToolButton>
+
+#include <cmath>
 
 class TestTextFit : public QObject {
     Q_OBJECT
@@ -28,6 +35,8 @@ private slots:
     void remarksFitTheirColumn();
     void topRowStaysInTheWindow_data();
     void topRowStaysInTheWindow();
+    void everyWindowInEitherLanguageAndAfterASwitch_data();
+    void everyWindowInEitherLanguageAndAfterASwitch();
 
 private:
     std::unique_ptr<TemporaryConfig> config_;
@@ -35,11 +44,15 @@ private:
 
 namespace {
 
+// The language the window opens in, and whether it is then switched once.
 void addLanguages()
 {
     QTest::addColumn<QString>("language");
-    QTest::newRow("zh") << "zh";
-    QTest::newRow("en") << "en";
+    QTest::addColumn<bool>("switched");
+    QTest::newRow("zh") << "zh" << false;
+    QTest::newRow("en") << "en" << false;
+    QTest::newRow("zh switched to en") << "zh" << true;
+    QTest::newRow("en switched to zh") << "en" << true;
 }
 
 // The cell text a list item view draws without eliding, at this column width.
@@ -59,6 +72,85 @@ QList<bool> inkColumns(const QImage& image)
             if (qGray(background) - qGray(image.pixel(x, y)) > 80)
                 ink[x] = true;
     return ink;
+}
+
+// The size a label's text takes in its font: plain or rich, on one line or
+// wrapped at width.
+QSize labelTextSize(const QLabel* label, int width)
+{
+    const QString text = label->text();
+    const bool rich = label->textFormat() == Qt::RichText
+                      || (label->textFormat() == Qt::AutoText && Qt::mightBeRichText(text));
+    if (rich) {
+        QTextDocument document;
+        document.setDefaultFont(label->font());
+        document.setDocumentMargin(0);
+        document.setHtml(text);
+        if (label->wordWrap())
+            document.setTextWidth(width);
+        return {int(std::ceil(label->wordWrap() ? document.size().width() : document.idealWidth())),
+                int(std::ceil(document.size().height()))};
+    }
+    const QFontMetrics metrics(label->font());
+    // Horizontal alignment only: centring in the tall rectangle would round the height up.
+    const int flags = int(label->alignment() & Qt::AlignHorizontal_Mask) | (label->wordWrap() ? Qt::TextWordWrap : 0);
+    return metrics.boundingRect(QRect(0, 0, label->wordWrap() ? width : 100000, 100000), flags, text).size();
+}
+
+// Each caption, label and header text of a window that does not fit its place.
+QStringList misfits(QWidget* window)
+{
+    QStringList faults;
+    const auto report = [&](QWidget* w, const QString& what) {
+        // A header goes by its view's name.
+        const QString name = w->objectName().isEmpty() && w->parentWidget() ? w->parentWidget()->objectName()
+                                                                             : w->objectName();
+        faults << QStringLiteral("%1/%2: %3").arg(QString::fromLatin1(window->metaObject()->className()), name, what);
+    };
+    for (QWidget* w : shownWidgets(window)) {
+        const QFontMetrics metrics(w->font());
+        if (auto* label = qobject_cast<QLabel*>(w); label && label->pixmap().isNull() && !label->text().isEmpty()) {
+            const int margin = label->margin();
+            const QRect contents = label->contentsRect().adjusted(margin, margin, -margin, -margin);
+            const QSize text = labelTextSize(label, contents.width());
+            if (text.width() > contents.width() || text.height() > contents.height())
+                report(w, QStringLiteral("\"%1\" needs %2x%3, has %4x%5")
+                              .arg(label->text()).arg(text.width()).arg(text.height())
+                              .arg(contents.width()).arg(contents.height()));
+        } else if (auto* button = qobject_cast<QPushButton*>(w)) {
+            QStyleOptionButton option;
+            option.initFrom(button);
+            option.text = button->text();
+            const QRect contents = button->style()->subElementRect(QStyle::SE_PushButtonContents, &option, button);
+            if (metrics.horizontalAdvance(button->text()) > contents.width())
+                report(w, QStringLiteral("\"%1\" wider than %2").arg(button->text()).arg(contents.width()));
+        } else if (auto* box = qobject_cast<QCheckBox*>(w); box && !qobject_cast<SentenceCheckBox*>(w)) {
+            QStyleOptionButton option;
+            option.initFrom(box);
+            option.text = box->text();
+            const QRect contents = box->style()->subElementRect(QStyle::SE_CheckBoxContents, &option, box);
+            if (metrics.horizontalAdvance(box->text()) > contents.width())
+                report(w, QStringLiteral("\"%1\" wider than %2").arg(box->text()).arg(contents.width()));
+        } else if (auto* group = qobject_cast<QGroupBox*>(w)) {
+            QStyleOptionGroupBox option;
+            option.initFrom(group);
+            option.text = group->title();
+            option.subControls = QStyle::SC_GroupBoxFrame | QStyle::SC_GroupBoxLabel;
+            const QRect title = group->style()->subControlRect(QStyle::CC_GroupBox, &option, QStyle::SC_GroupBoxLabel, group);
+            if (title.right() >= group->width() || metrics.horizontalAdvance(group->title()) > title.width())
+                report(w, QStringLiteral("title \"%1\" does not fit").arg(group->title()));
+        } else if (auto* header = qobject_cast<QHeaderView*>(w); header && header->orientation() == Qt::Horizontal) {
+            const int margin = header->style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, header);
+            for (int c = 0; c < header->count(); ++c) {
+                if (header->isSectionHidden(c))
+                    continue;
+                const QString text = header->model()->headerData(c, Qt::Horizontal, Qt::DisplayRole).toString();
+                if (header->fontMetrics().horizontalAdvance(text) + 2 * margin > header->sectionSize(c))
+                    report(w, QStringLiteral("header \"%1\" wider than %2").arg(text).arg(header->sectionSize(c)));
+            }
+        }
+    }
+    return faults;
 }
 
 } // namespace
@@ -87,9 +179,12 @@ void TestTextFit::textsFitTheirControls_data()
 void TestTextFit::textsFitTheirControls()
 {
     QFETCH(QString, language);
+    QFETCH(bool, switched);
     TemporaryConfig::reset({{"language", language}});
     Console console;
     QVERIFY(console.ready());
+    if (switched)
+        clickLanguage(console.window.get());
     int checked = 0;
     for (QWidget* w : shownWidgets(console.window.get())) {
         const QFontMetrics metrics(w->font());
@@ -146,9 +241,12 @@ void TestTextFit::secondsBoxCoversNoCaption_data()
 void TestTextFit::secondsBoxCoversNoCaption()
 {
     QFETCH(QString, language);
+    QFETCH(bool, switched);
     TemporaryConfig::reset({{"language", language}});
     Console console;
     QVERIFY(console.ready());
+    if (switched)
+        clickLanguage(console.window.get());
     QCheckBox* box = console->自动读取选择框;
     QLineEdit* seconds = console->隔几秒;
     QCOMPARE(console->childAt(seconds->geometry().center()), static_cast<QWidget*>(seconds));
@@ -211,10 +309,13 @@ void TestTextFit::remarksFitTheirColumn_data()
 void TestTextFit::remarksFitTheirColumn()
 {
     QFETCH(QString, language);
+    QFETCH(bool, switched);
     TemporaryConfig::reset({{"language", language}});
     Console console;
     QVERIFY(console.ready());
     renderTable(console);
+    if (switched)
+        clickLanguage(console.window.get());
     const QTreeWidget* list = console->超级列表框1;
     QCOMPARE(list->topLevelItemCount(), 42);
     // Each remark whole in its column, and in view without scrolling sideways.
@@ -234,9 +335,12 @@ void TestTextFit::topRowStaysInTheWindow_data()
 void TestTextFit::topRowStaysInTheWindow()
 {
     QFETCH(QString, language);
+    QFETCH(bool, switched);
     TemporaryConfig::reset({{"language", language}});
     Console console;
     QVERIFY(console.ready());
+    if (switched)
+        clickLanguage(console.window.get());
     // Left to right as placed, none overlapping the next, all inside the window.
     QList<QWidget*> row;
     row << console->串口号 << console->设备ID << console->波特率 << console->外形框1 << console->联机按钮 << console->串口模式切换
@@ -245,6 +349,37 @@ void TestTextFit::topRowStaysInTheWindow()
         QVERIFY2(row[i - 1]->geometry().right() < row[i]->x(), qPrintable(row[i]->objectName()));
     QVERIFY(row.last()->geometry().right() < console->width());
     QVERIFY(console->隔几秒->geometry().right() < console->读取数据->x());
+}
+
+void TestTextFit::everyWindowInEitherLanguageAndAfterASwitch_data()
+{
+    QTest::addColumn<QString>("language");
+    QTest::newRow("zh, then en") << "zh";
+    QTest::newRow("en, then zh") << "en";
+}
+
+void TestTextFit::everyWindowInEitherLanguageAndAfterASwitch()
+{
+    QFETCH(QString, language);
+    ToolWindowsRun run(language);
+    run.openAll();
+    if (QTest::currentTestFailed())
+        return;
+    const auto faults = [&] {
+        QStringList all;
+        for (QWidget* window : QList<QWidget*>{run.mainWindow()} + run.windows())
+            all << misfits(window);
+        return all.join(QLatin1Char('\n'));
+    };
+    // Texts change as readings come (the link counters): each check comes
+    // after the layouts have taken in the latest.
+    settle();
+    QString found = faults();
+    QVERIFY2(found.isEmpty(), qPrintable(QStringLiteral("opened in %1:\n").arg(language) + found));
+    switchLanguage(run.mainWindow());
+    settle();
+    found = faults();
+    QVERIFY2(found.isEmpty(), qPrintable(QStringLiteral("switched from %1:\n").arg(language) + found));
 }
 
 QTEST_MAIN(TestTextFit)

@@ -1,8 +1,11 @@
+#include "toolwindows.h"
 #include "windowwalk.h"
 
 #include "console/lampwidget.h"
 #include "console/remarktranslations.h"
+#include "backup/restoredialog.h"
 #include "finder/portdiscovery.h"
+#include "monitor/framedescription.h"
 #include "registers/registermap.h"
 #include "app/conversionrules.h"
 
@@ -40,6 +43,9 @@ private slots:
     void noShownTextIsEmpty();
     void everyTranslationIsFinishedWithItsPlaceholders();
     void presentPortsInEnglish();
+    void everyWindowInEitherLanguageAndAfterASwitch_data();
+    void everyWindowInEitherLanguageAndAfterASwitch();
+    void registerNamesOfTheTrafficLinesInEnglish();
 
 private:
     std::unique_ptr<TemporaryConfig> config_;
@@ -73,6 +79,61 @@ QList<QPair<QString, QString>> shownTexts(MainWindow* window)
         for (int c = 0; c < list->columnCount(); ++c)
             add(QStringLiteral("row %1 column %2").arg(r).arg(c), list->topLevelItem(r)->text(c));
     return texts;
+}
+
+// The rendered register values a window shows: data, which keeps the rendering
+// rules' Chinese units of time and date in every language.
+QStringList renderedValues(const QList<QWidget*>& windows)
+{
+    QStringList values;
+    for (QWidget* window : windows) {
+        for (const ShownText& t : windowTexts(window)) {
+            if (t.kind != ShownText::Cell || t.text.isEmpty())
+                continue;
+            const bool valueColumn = (qobject_cast<RegisterList*>(t.widget) && t.column == 1)
+                                     || (t.widget->objectName() == QLatin1String("restoreTable")
+                                         && (t.column == RestoreDialog::NowColumn || t.column == RestoreDialog::FileColumn));
+            if (valueColumn)
+                values << t.text;
+        }
+    }
+    // Longest first, so that no shorter value takes a piece of a longer one.
+    std::sort(values.begin(), values.end(), [](const QString& a, const QString& b) { return a.size() > b.size(); });
+    return values;
+}
+
+// Status lines that are empty while there is nothing to say.
+bool emptyWhenQuiet(const QWidget* w)
+{
+    static const QStringList names{"statusNote", "hoverReadings", "saveNote", "restoreSummary", "finderStatus"};
+    return names.contains(w->objectName());
+}
+
+// Where a window of the run shows an empty caption, title or header, or (in
+// English) a Chinese character outside the rendered register values.
+QStringList faultsOf(const QList<QWidget*>& windows, bool english)
+{
+    QStringList faults;
+    const QStringList values = renderedValues(windows);
+    for (QWidget* window : windows) {
+        for (const ShownText& t : windowTexts(window)) {
+            const bool mustHaveText = t.kind == ShownText::Title || t.kind == ShownText::Header
+                                      || (t.kind == ShownText::Caption && !emptyWhenQuiet(t.widget));
+            if (mustHaveText && t.text.trimmed().isEmpty())
+                faults << QStringLiteral("empty: ") + t.where;
+            if (!english)
+                continue;
+            // The language button names Chinese in Chinese.
+            if (t.widget->objectName() == QLatin1String("languageButton"))
+                continue;
+            QString text = t.text;
+            for (const QString& value : values)
+                text.replace(value, QString());
+            if (hasChinese(text))
+                faults << QStringLiteral("Chinese: ") + t.where + QStringLiteral(": ") + t.text;
+        }
+    }
+    return faults;
 }
 
 } // namespace
@@ -366,6 +427,50 @@ void TestTranslation::presentPortsInEnglish()
     adapter.manufacturer = QStringLiteral("Acme");
     QCOMPARE(PortDiscovery::presentPortsText({adapter}, settings),
              QStringLiteral("Serial ports of this computer:\n/dev/ttyACM9 (USB Serial, Acme): no COM number leads to it"));
+}
+
+void TestTranslation::everyWindowInEitherLanguageAndAfterASwitch_data()
+{
+    QTest::addColumn<QString>("language");
+    QTest::newRow("zh, then en") << "zh";
+    QTest::newRow("en, then zh") << "en";
+}
+
+void TestTranslation::everyWindowInEitherLanguageAndAfterASwitch()
+{
+    QFETCH(QString, language);
+    ToolWindowsRun run(language);
+    run.openAll();
+    if (QTest::currentTestFailed())
+        return;
+    const auto windows = [&] { return QList<QWidget*>{run.mainWindow()} + run.windows(); };
+    QCOMPARE(windows().size(), 1 + toolWindowNames().size());
+
+    bool english = language == QLatin1String("en");
+    QStringList faults = faultsOf(windows(), english);
+    QVERIFY2(faults.isEmpty(), qPrintable(QStringLiteral("opened in %1:\n").arg(language) + faults.join(QLatin1Char('\n'))));
+
+    switchLanguage(run.mainWindow());
+    english = !english;
+    QCOMPARE(Language::isEnglish(), english);
+    faults = faultsOf(windows(), english);
+    QVERIFY2(faults.isEmpty(), qPrintable(QStringLiteral("switched from %1:\n").arg(language) + faults.join(QLatin1Char('\n'))));
+}
+
+void TestTranslation::registerNamesOfTheTrafficLinesInEnglish()
+{
+    QVERIFY(Language::setEnglish(true));
+    // Each register's name as a write request's line gives it: English, or
+    // none where the register has no name.
+    for (int r = 0; r < 42; ++r) {
+        const QString name = FrameDescription::registerName(r);
+        QVERIFY2(!hasChinese(name), qPrintable(QStringLiteral("%1: %2").arg(r).arg(name)));
+    }
+    QCOMPARE(FrameDescription::registerName(12), QStringLiteral("Voltage upper limit"));
+    QCOMPARE(FrameDescription::registerName(27), QStringLiteral("Output mode"));
+    QCOMPARE(FrameDescription::registerName(18), QString());
+    QVERIFY(Language::setEnglish(false));
+    QCOMPARE(FrameDescription::registerName(12), QStringLiteral("电压上限值"));
 }
 
 QTEST_MAIN(TestTranslation)

@@ -32,8 +32,9 @@ inline bool hasChinese(const QString& text)
 inline QList<QWidget*> shownWidgets(QWidget* window)
 {
     QList<QWidget*> shown{window};
+    // Not those of the windows it owns: each is walked on its own.
     for (QWidget* w : window->findChildren<QWidget*>())
-        if (w->isVisibleTo(window) && !w->isWindow())
+        if (w->isVisibleTo(window) && w->window() == window)
             shown << w;
     return shown;
 }
