@@ -604,6 +604,18 @@
         <source>未连接</source>
         <translation>not connected</translation>
     </message>
+    <message>
+        <source>无应答</source>
+        <translation>no answer</translation>
+    </message>
+    <message>
+        <source>串口无法打开</source>
+        <translation>port cannot be opened</translation>
+    </message>
+    <message>
+        <source>连接丢失</source>
+        <translation>connection lost</translation>
+    </message>
 </context>
 <context>
     <name>LinkMonitor</name>

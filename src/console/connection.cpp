@@ -54,12 +54,15 @@ void MainWindow::connectChannel()
     端口1->setPortNumber(textToInt(串口号->currentText().toStdString()));
     端口1->setBaudRate(textToInt(波特率->currentText().toStdString()));
     forgetReply();
+    openFailed_ = false;
+    lineLost_ = false;
     if (端口1->openChannel() == 1) {
         外形框1->setColour(LampGreen);
         rememberSetting(DeviceIdPath, intToText(设备ID->currentIndex()));
         rememberSetting(ComPath, intToText(串口号->currentIndex()));
     } else {
-        外形框1->setColour(LampRed);
+        openFailed_ = true;
+        turnLampRed();
         const int number = 端口1->portNumber();
         const QString device = 端口1->deviceName();
         const SerialChannel::OpenFailure failure = 端口1->lastOpenFailure();
@@ -79,11 +82,24 @@ void MainWindow::disconnectChannel()
 {
     端口1->closeChannel();
     forgetReply();
+    openFailed_ = false;
+    lineLost_ = false;
     外形框1->setColour(LampGrey);
     setConnectCaption(ConnectCaption);
     时钟2->setPeriod(0);
     自动读取选择框->setChecked(false);
     emit readingsInterrupted();
+}
+
+void MainWindow::turnLampRed()
+{
+    using Red = LampWidget::RedMeaning;
+    Red meaning = Red::AwaitingAnswer;
+    if (!端口1->isOpen())
+        meaning = openFailed_ ? Red::OpenFailed : lineLost_ ? Red::LineLost : Red::NotConnected;
+    else if (answerOverdue_)
+        meaning = Red::NoAnswer;
+    外形框1->setRed(meaning);
 }
 
 void MainWindow::restorePositions()
@@ -96,7 +112,8 @@ void MainWindow::onDeviceLost()
 {
     // The channel has closed itself; the caption stays, so the next click disconnects.
     forgetReply();
-    外形框1->setColour(LampRed);
+    lineLost_ = true;
+    turnLampRed();
     const int number = 端口1->portNumber();
     const QString device = 端口1->deviceName();
     showFault([=] { return tr("COM%1（%2）连接丢失").arg(number).arg(device); });

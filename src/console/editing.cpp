@@ -103,5 +103,5 @@ void MainWindow::writeRegister(std::int32_t row, std::int32_t value)
         setSelectedPosition(设备ID, realToInt(double(state_.editValue) - 1.0));
         rememberSetting(DeviceIdPath, intToText(设备ID->currentIndex()));
     }
-    外形框1->setColour(LampRed);
+    turnLampRed();
 }

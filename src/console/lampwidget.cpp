@@ -11,12 +11,27 @@ LampWidget::LampWidget(QWidget* parent)
 
 void LampWidget::setColour(std::uint32_t colour)
 {
-    if (colour == colour_)
+    hold(colour, RedMeaning::AwaitingAnswer);
+}
+
+void LampWidget::setRed(RedMeaning meaning)
+{
+    hold(LampRed, meaning);
+}
+
+void LampWidget::hold(std::uint32_t colour, RedMeaning red)
+{
+    if (colour != LampRed)
+        red = RedMeaning::AwaitingAnswer;
+    if (colour == colour_ && red == red_)
         return;
+    const bool repaint = colour != colour_;
     colour_ = colour;
+    red_ = red;
     // Raises the name change for assistive tools.
-    setAccessibleName(tr("连接状态：%1").arg(stateText(colour_)));
-    update();
+    retranslate();
+    if (repaint)
+        update();
 }
 
 QColor LampWidget::toQColor(std::uint32_t colour)
@@ -24,12 +39,24 @@ QColor LampWidget::toQColor(std::uint32_t colour)
     return QColor(int(colour & 0xFF), int((colour >> 8) & 0xFF), int((colour >> 16) & 0xFF));
 }
 
-QString LampWidget::stateText(std::uint32_t colour)
+QString LampWidget::stateText(std::uint32_t colour, RedMeaning red)
 {
     switch (colour) {
     case LampGreen:
         return tr("已连接");
     case LampRed:
+        switch (red) {
+        case RedMeaning::AwaitingAnswer:
+            break;
+        case RedMeaning::NoAnswer:
+            return tr("无应答");
+        case RedMeaning::OpenFailed:
+            return tr("串口无法打开");
+        case RedMeaning::LineLost:
+            return tr("连接丢失");
+        case RedMeaning::NotConnected:
+            return tr("未连接");
+        }
         return tr("等待应答");
     case LampGrey:
         return tr("已断开");
@@ -40,7 +67,7 @@ QString LampWidget::stateText(std::uint32_t colour)
 
 void LampWidget::retranslate()
 {
-    setAccessibleName(tr("连接状态：%1").arg(stateText(colour_)));
+    setAccessibleName(tr("连接状态：%1").arg(stateText(colour_, red_)));
 }
 
 void LampWidget::changeEvent(QEvent* event)

@@ -184,6 +184,9 @@ private:
     void orderTabs();
     void onLanguageClicked();
     void setConnectCaption(const char* caption);
+    // The lamp red, named for why: a request under way, no answer to it, or
+    // no port to send on (and why not).
+    void turnLampRed();
     void updateAutoReadName();
 
     // Who asks for a read: the button, the follow-up's first read and the
@@ -230,6 +233,9 @@ private:
     // stops short, counting from its last byte.
     bool awaitingAnswer_ = false;
     bool answerOverdue_ = false;
+    // Why the port is closed while the caption says "断开".
+    bool openFailed_ = false;
+    bool lineLost_ = false;
     QElapsedTimer sinceRequest_;
     QElapsedTimer sinceByte_;
     QTimer answerWatch_;

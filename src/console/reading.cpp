@@ -93,7 +93,7 @@ void MainWindow::readRegisters(ReadCall call)
 
     state_.replyReady = 0;
     state_.replyCount = 0;
-    外形框1->setColour(LampRed);
+    turnLampRed();
 
     if (call != ReadCall::ResetOnly && !readSinceTable_) {
         readSinceTable_ = true;
@@ -215,6 +215,8 @@ void MainWindow::onAnswerOverdue()
     }
     if (awaitingAnswer_) {
         answerOverdue_ = true;
+        if (外形框1->colour() == LampRed)
+            turnLampRed();
         showFault([] { return tr("仪表无应答"); });
         emit answerOverdue();
         emit readingsInterrupted();

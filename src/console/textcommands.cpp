@@ -52,5 +52,5 @@ void MainWindow::onModeSwitch()
         sendToMeter(std::vector<std::uint8_t>(ModeSwitchCommand, ModeSwitchCommand + 4));
     state_.replyReady = 0;
     state_.replyCount = 0;
-    外形框1->setColour(LampRed);
+    turnLampRed();
 }

@@ -1,12 +1,15 @@
+#include "ptypeer.h"
 #include "windowwalk.h"
 
 #include "console/lampwidget.h"
+#include "serial/serialchannel.h"
 
 #include <QAccessible>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QSignalSpy>
 
 #include <algorithm>
 
@@ -22,6 +25,8 @@ private slots:
     void lampNamesItsState_data();
     void lampNamesItsState();
     void lampDescribesItsFault();
+    void lampNamesTheSituation_data();
+    void lampNamesTheSituation();
     void hiddenControlsAreNotInTheTree();
     void tabFollowsTheVisualOrder();
 
@@ -152,7 +157,83 @@ void TestAccessibility::lampDescribesItsFault()
     const QString description = accessible(lamp)->text(QAccessible::Description);
     QVERIFY2(description.contains(QStringLiteral("设备不存在")), qPrintable(description));
     QCOMPARE(description, lamp->toolTip());
-    QCOMPARE(accessibleName(lamp), QStringLiteral("连接状态：等待应答"));
+    // Red, but nothing awaits an answer: the port did not open.
+    QCOMPARE(accessibleName(lamp), QStringLiteral("连接状态：串口无法打开"));
+}
+
+void TestAccessibility::lampNamesTheSituation_data()
+{
+    // What each colour stands for: green, a byte received or the port opened;
+    // red, a request or command sent and not yet answered, or a failed open;
+    // grey, disconnected; black, nothing yet. Red's other causes are told apart.
+    QTest::addColumn<bool>("portExists");
+    QTest::addColumn<QStringList>("steps");
+    QTest::addColumn<uint>("colour");
+    QTest::addColumn<QString>("zh");
+    QTest::addColumn<QString>("en");
+    const auto row = [](const char* name, bool exists, const QStringList& steps, uint colour, const char* zh, const char* en) {
+        QTest::newRow(name) << exists << steps << colour << QString::fromUtf8(zh) << QString::fromUtf8(en);
+    };
+    row("at start", true, {}, LampBlack, "未连接", "not connected");
+    row("read before any connect", true, {"read"}, LampRed, "未连接", "not connected");
+    row("connected", true, {"connect"}, LampGreen, "已连接", "connected");
+    row("read sent", true, {"silent", "connect", "read"}, LampRed, "等待应答", "awaiting answer");
+    row("mode switch sent", true, {"silent", "connect", "mode"}, LampRed, "等待应答", "awaiting answer");
+    row("answered", true, {"connect", "read", "answer"}, LampGreen, "已连接", "connected");
+    row("no answer", true, {"silent", "connect", "read", "overdue"}, LampRed, "无应答", "no answer");
+    row("read again after no answer", true, {"silent", "connect", "read", "overdue", "read"}, LampRed, "等待应答",
+        "awaiting answer");
+    row("mode switch after no answer", true, {"silent", "connect", "read", "overdue", "mode"}, LampRed, "无应答", "no answer");
+    row("failed open", false, {"connect"}, LampRed, "串口无法打开", "port cannot be opened");
+    row("read after a failed open", false, {"connect", "read"}, LampRed, "串口无法打开", "port cannot be opened");
+    row("disconnect after a failed open", false, {"connect", "disconnect"}, LampGrey, "已断开", "disconnected");
+    row("line lost", true, {"connect", "unplug"}, LampRed, "连接丢失", "connection lost");
+    row("read after the line was lost", true, {"connect", "unplug", "read"}, LampRed, "连接丢失", "connection lost");
+    row("disconnected", true, {"connect", "disconnect"}, LampGrey, "已断开", "disconnected");
+    row("read after disconnect", true, {"connect", "disconnect", "read"}, LampRed, "未连接", "not connected");
+}
+
+void TestAccessibility::lampNamesTheSituation()
+{
+    QFETCH(bool, portExists);
+    QFETCH(QStringList, steps);
+    QFETCH(uint, colour);
+    QFETCH(QString, zh);
+    QFETCH(QString, en);
+    PtyPeer peer;
+    QVERIFY(peer.isValid());
+    TemporaryConfig::reset({{"ports/COM1", portExists ? peer.devicePath() : QStringLiteral("/dev/nonexistent-meter")}});
+    Console console;
+    QVERIFY(console.ready());
+    MainWindow* w = console.window.get();
+    LampWidget* lamp = w->外形框1;
+    // Generous: a loaded machine may take long over what is quick here.
+    constexpr int Slack = 15000;
+    for (const QString& step : steps) {
+        if (step == QLatin1String("silent")) {
+            peer.setAnswering(false);
+        } else if (step == QLatin1String("connect") || step == QLatin1String("disconnect")) {
+            click(w->联机按钮);
+        } else if (step == QLatin1String("read")) {
+            click(w->读取数据);
+        } else if (step == QLatin1String("mode")) {
+            click(w->串口模式切换);
+        } else if (step == QLatin1String("answer")) {
+            QTRY_COMPARE_WITH_TIMEOUT(w->超级列表框1->topLevelItemCount(), 42, Slack);
+        } else if (step == QLatin1String("overdue")) {
+            QSignalSpy overdue(w, &MainWindow::answerOverdue);
+            QVERIFY(overdue.wait(Slack));
+        } else if (step == QLatin1String("unplug")) {
+            peer.unplug();
+            QTRY_VERIFY_WITH_TIMEOUT(!w->端口1->isOpen() && lamp->colour() == LampRed, Slack);
+        } else {
+            QFAIL(qPrintable(QStringLiteral("unknown step ") + step));
+        }
+    }
+    QCOMPARE(lamp->colour(), std::uint32_t(colour));
+    QCOMPARE(accessibleName(lamp), QStringLiteral("连接状态：") + zh);
+    clickLanguage(w);
+    QCOMPARE(accessibleName(lamp), QStringLiteral("Link: ") + en);
 }
 
 void TestAccessibility::hiddenControlsAreNotInTheTree()
