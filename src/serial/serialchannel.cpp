@@ -13,8 +13,10 @@
 #include <QSerialPort>
 #include <QThread>
 #include <QTimer>
+#include <QWaitCondition>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdint>
 #include <functional>
@@ -166,6 +168,12 @@ public:
         connect(&quiet_, &QTimer::timeout, this, &SerialReader::handOver);
     }
 
+    // Any thread: work for the reader thread is on its way, so a gathering
+    // under way ends now rather than holding that work up.
+    void interruptGathering();
+    // Reader thread: the work that interruptGathering announced has begun.
+    void workArrived();
+
     // Everything below runs on the reader thread.
     OpenResult open(const QString& device, int baud);
     // The line time the bytes were handed to the driver, or -1 when the write failed.
@@ -176,6 +184,8 @@ public:
 private:
     void onReadyRead();
     void handOver();
+    // The hand-over's silence and gathering follow the line's speed.
+    void followBaud(int baud);
     void onError(QSerialPort::SerialPortError error);
     OpenResult fail(SerialChannel::OpenFailure failure, const QString& error);
 
@@ -191,9 +201,16 @@ private:
     // quiet for 3.5 character times, or at once when a whole read reply is in.
     QTimer quiet_;
     // Waking this thread for every byte cost as much again, nearly all of it
-    // in the kernel; so after a part of a burst it lets three character times
-    // of bytes gather. The times of bytes on the line stay exact to that.
-    unsigned long gatherUs_ = 0;
+    // in the kernel; so within a burst it lets bytes gather before reading
+    // again (see gatherAfterRead). Work from the user-interface thread cuts a
+    // gathering short.
+    void gatherAfterRead(qsizetype readBytes, qsizetype pending, qint64 sinceLastReadUs);
+    qint64 charUs_ = 0;
+    qint64 byteUs_ = 0;        // the pace of the burst under way: a character time or less
+    qint64 gatheredBytes_ = 0; // what the gathering before the last read allowed for, 0 after none
+    QMutex gatherMutex_;
+    QWaitCondition gatherEnd_;
+    bool workWaiting_ = false;
     qint64 lastReadAt_ = -1;
     qint64 lastWriteAt_ = -1;
 };
@@ -210,10 +227,6 @@ int quietGapMs(int baud)
     return std::max(1, static_cast<int>(std::ceil(ms)));
 }
 
-unsigned long gatherUs(int baud)
-{
-    return baud <= 0 ? 0 : static_cast<unsigned long>(30.0 * 1e6 / baud);
-}
 
 } // namespace
 
@@ -267,8 +280,7 @@ SerialReader::OpenResult SerialReader::open(const QString& device, int baud)
         port_->clearError();
     }
     port_->clear(QSerialPort::AllDirections);
-    quiet_.setInterval(quietGapMs(baud));
-    gatherUs_ = gatherUs(baud);
+    followBaud(baud);
 
     connect(port_, &QSerialPort::readyRead, this, &SerialReader::onReadyRead);
     connect(port_, &QSerialPort::errorOccurred, this, &SerialReader::onError);
@@ -311,7 +323,16 @@ bool SerialReader::changeBaud(int baud)
         return false;
     // Bytes read at the old speed are noise at the new one.
     port_->clear(QSerialPort::Input);
+    followBaud(baud);
     return true;
+}
+
+void SerialReader::followBaud(int baud)
+{
+    quiet_.setInterval(quietGapMs(baud));
+    charUs_ = baud > 0 ? 10'000'000 / baud : 0;
+    byteUs_ = charUs_;
+    gatheredBytes_ = 0;
 }
 
 void SerialReader::close()
@@ -340,21 +361,86 @@ void SerialReader::onReadyRead()
         queue_.bytes.append(data);
         pending = queue_.bytes.size();
     }
+    const qint64 sinceLastRead = lastReadAt_ < 0 ? 0 : readAt - lastReadAt_;
     lastReadAt_ = readAt;
     if (pending >= HandOverBytes) {
         handOver();
     } else {
+        gatherAfterRead(data.size(), pending, sinceLastRead);
+        // Counted from now: the line was not watched while bytes gathered.
         quiet_.start();
-        // Close to the end of a reply every byte is let through at once, so
-        // that its last one is handed over the moment it arrives.
-        if (gatherUs_ > 0 && pending < HandOverBytes - 3)
-            QThread::usleep(gatherUs_);
     }
 }
+
+// A burst that has gone on for a while is likely to go on: the gathering
+// allows for as many bytes as are waiting already, at least three, so a read
+// reply at 9600 baud takes about ten wakes instead of thirty. It is cut short
+// when the last read shows the line fell silent during the one before (a
+// frame ended), and close to the end of a reply every byte is let through at
+// once, so that its last one is handed over the moment it arrives. Bytes that
+// come faster than the baud rate (a pseudo-terminal, a driver catching up) are
+// gathered at their own pace, so a gathering never runs past the end of a
+// reply. Byte times stay those of their reads (spaced back a character apart),
+// so a frame that ends during a gathering is timed late by at most that gathering.
+void SerialReader::gatherAfterRead(qsizetype readBytes, qsizetype pending, qint64 sinceLastReadUs)
+{
+    const qint64 allowedFor = gatheredBytes_;
+    gatheredBytes_ = 0;
+    if (charUs_ <= 0 || pending >= HandOverBytes - 3)
+        return;
+    if (allowedFor > 0) {
+        if (readBytes < allowedFor - 1)
+            return;
+        byteUs_ = std::min(byteUs_, sinceLastReadUs / readBytes);
+    }
+    const qint64 bytes = std::min<qint64>(std::max<qint64>(3, pending), HandOverBytes - 3 - pending);
+    QMutexLocker lock(&gatherMutex_);
+    if (workWaiting_)
+        return;
+    QDeadlineTimer until(std::chrono::microseconds(bytes * byteUs_), Qt::PreciseTimer);
+    while (!workWaiting_ && !until.hasExpired())
+        gatherEnd_.wait(&gatherMutex_, until);
+    if (!workWaiting_)
+        gatheredBytes_ = bytes;
+}
+
+void SerialReader::interruptGathering()
+{
+    QMutexLocker lock(&gatherMutex_);
+    workWaiting_ = true;
+    gatherEnd_.wakeAll();
+}
+
+void SerialReader::workArrived()
+{
+    QMutexLocker lock(&gatherMutex_);
+    workWaiting_ = false;
+}
+
+namespace {
+
+// Runs work on the reader thread and waits for it; a gathering under way
+// there ends first.
+template <typename Work>
+void runOnReader(SerialReader* reader, Work&& work)
+{
+    reader->interruptGathering();
+    QMetaObject::invokeMethod(
+        reader,
+        [&] {
+            reader->workArrived();
+            work();
+        },
+        Qt::BlockingQueuedConnection);
+}
+
+} // namespace
 
 void SerialReader::handOver()
 {
     quiet_.stop();
+    gatheredBytes_ = 0;
+    byteUs_ = charUs_;
     bool postWake = false;
     {
         QMutexLocker lock(&queue_.mutex);
@@ -441,7 +527,7 @@ int SerialChannel::changeBaudRate(int baud)
     SerialReader* reader = d_->reader;
     bool changed = false;
     const int rate = baudRate_;
-    QMetaObject::invokeMethod(reader, [&] { changed = reader->changeBaud(rate); }, Qt::BlockingQueuedConnection);
+    runOnReader(reader, [&] { changed = reader->changeBaud(rate); });
     return changed ? 1 : 0;
 }
 
@@ -499,7 +585,7 @@ void SerialChannel::closeChannel()
 {
     if (d_->thread) {
         SerialReader* reader = d_->reader;
-        QMetaObject::invokeMethod(reader, [reader] { reader->close(); }, Qt::BlockingQueuedConnection);
+        runOnReader(reader, [reader] { reader->close(); });
         d_->thread->quit();
         d_->thread->wait();
         delete reader;
@@ -523,7 +609,7 @@ int SerialChannel::sendBytes(const std::vector<std::uint8_t>& bytes)
     const QByteArray data(reinterpret_cast<const char*>(bytes.data()), static_cast<qsizetype>(bytes.size()));
     SerialReader* reader = d_->reader;
     qint64 sentAt = -1;
-    QMetaObject::invokeMethod(reader, [&] { sentAt = reader->write(data); }, Qt::BlockingQueuedConnection);
+    runOnReader(reader, [&] { sentAt = reader->write(data); });
     if (sentAt < 0)
         return 0;
     emit bytesSent(data, sentAt);

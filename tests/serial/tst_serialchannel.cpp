@@ -104,6 +104,8 @@ private slots:
     void bytesCarryTheirLineTimes();
     void bytesTricklingInAreHandedOverTogether_data();
     void bytesTricklingInAreHandedOverTogether();
+    void sendDuringAGatheringGoesOutAtOnce();
+    void handOverFollowsAChangedBaudRate();
     void stalledWriteFailsWithinItsLimit();
     void sendsWithPortClosedWriteNothing_data();
     void sendsWithPortClosedWriteNothing();
@@ -500,6 +502,61 @@ void TestSerialChannel::bytesTricklingInAreHandedOverTogether()
     QVERIFY2(writeSpread >= (count - 1) * 2000, qPrintable(QString::number(writeSpread)));
     QVERIFY2(deliverySpread < writeSpread / 4, qPrintable(QStringLiteral("%1 us of %2").arg(deliverySpread).arg(writeSpread)));
     QVERIFY(deliveredAt.front() >= lastWritten);
+}
+
+// Within a burst the reader thread lets bytes gather for longer the longer
+// the burst has gone on; at 150 baud (66.7 ms a character) that is about a
+// second once 16 bytes are in. A send meanwhile must not wait for it.
+void TestSerialChannel::sendDuringAGatheringGoesOutAtOnce()
+{
+    auto channel = std::make_unique<SerialChannel>(*settings_);
+    channel->setPortNumber(1);
+    channel->setBaudRate(150);
+    QCOMPARE(channel->openChannel(), 1);
+
+    std::atomic<bool> stop{false};
+    std::thread meter([&] {
+        for (int i = 0; i < 60 && !stop; ++i) {
+            pty_->write(QByteArray(1, char(i)));
+            std::this_thread::sleep_for(std::chrono::microseconds(66'667));
+        }
+    });
+    const bool queued = waitQueued(*channel, 16);
+    QThread::msleep(100);
+    QElapsedTimer took;
+    took.start();
+    const int sent = channel->sendBytes(toVector(hex("01030000002AC415")));
+    const qint64 sendMs = took.elapsed();
+    stop = true;
+    meter.join();
+    QVERIFY(queued);
+    QCOMPARE(sent, 1);
+    QCOMPARE(pty_->read(8, 2000), hex("01030000002AC415"));
+    QVERIFY2(sendMs < 500, qPrintable(QStringLiteral("the send took %1 ms").arg(sendMs)));
+}
+
+// A short frame is handed over once the line has been quiet for 3.5
+// character times at the rate the line has now: after a change from 110 baud
+// (318 ms) to 115200 baud (1.75 ms), at once.
+void TestSerialChannel::handOverFollowsAChangedBaudRate()
+{
+    auto channel = std::make_unique<SerialChannel>(*settings_);
+    channel->setPortNumber(1);
+    channel->setBaudRate(110);
+    QCOMPARE(channel->openChannel(), 1);
+    QCOMPARE(channel->changeBaudRate(115200), 1);
+    QList<int> values;
+    qint64 deliveredAt = 0;
+    connect(channel.get(), &SerialChannel::byteReceived, this, [&](int value) {
+        values.append(value);
+        deliveredAt = lineTimeNowUs();
+    });
+
+    const qint64 written = lineTimeNowUs();
+    pty_->write(hex("0106000C04B0"));
+    QTRY_COMPARE(values.size(), 6);
+    const qint64 waitedMs = (deliveredAt - written) / 1000;
+    QVERIFY2(waitedMs < 250, qPrintable(QStringLiteral("handed over after %1 ms").arg(waitedMs)));
 }
 
 // A line that takes nothing (output stopped) fails a send of n bytes after
