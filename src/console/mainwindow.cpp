@@ -307,6 +307,10 @@ void MainWindow::createToolStrip()
     statusNote->setStyleSheet(QStringLiteral("QLabel { color: #B00000; }"));
     toolStripLayout->addWidget(statusNote);
     // The link counters sit at the right, after the stretch and the note.
+    // As high as the strip: with the width they hold, a changing count lays
+    // nothing out again.
+    const QMargins margins = toolStripLayout->contentsMargins();
+    linkMonitor->countersLabel()->setFixedHeight(ToolStripHeight - margins.top() - margins.bottom());
     toolStripLayout->addWidget(linkMonitor->countersLabel());
 }
 

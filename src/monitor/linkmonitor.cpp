@@ -6,9 +6,12 @@
 #include "serial/linetime.h"
 #include "serial/serialchannel.h"
 
+#include <QEvent>
 #include <QLabel>
 #include <QPushButton>
 #include <QStringList>
+
+#include <algorithm>
 
 namespace {
 
@@ -32,6 +35,31 @@ QString faultName(int fault, int detail)
 
 } // namespace
 
+void SteadyLabel::setSteadyText(const QString& text)
+{
+    setText(text);
+    fit(false);
+}
+
+bool SteadyLabel::event(QEvent* event)
+{
+    const bool done = QLabel::event(event);
+    if (event->type() == QEvent::Polish || event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange)
+        refit();
+    return done;
+}
+
+void SteadyLabel::fit(bool exactly)
+{
+    // As the label measures a line of plain text; its own size hint would not
+    // come out below the width it holds.
+    const QMargins margins = contentsMargins();
+    const int needed = fontMetrics().boundingRect(QRect(0, 0, 2000, 2000), Qt::AlignLeft, text()).width()
+                       + margins.left() + margins.right() + 2 * frameWidth() + 2 * margin() + std::max(0, indent());
+    if (exactly ? needed != minimumWidth() : needed > minimumWidth())
+        setFixedWidth(needed);
+}
+
 LinkMonitor::LinkMonitor(SerialChannel& channel, QWidget* window)
     : QObject(window), channel_(channel), mainWindow_(window)
 {
@@ -40,7 +68,7 @@ LinkMonitor::LinkMonitor(SerialChannel& channel, QWidget* window)
     button_->setAccessibleName(button_->text());
     connect(button_, &QPushButton::clicked, this, &LinkMonitor::openMonitor);
 
-    counters_ = new QLabel(window);
+    counters_ = new SteadyLabel(window);
     counters_->setObjectName(QStringLiteral("linkCounters"));
     counters_->setTextFormat(Qt::PlainText);
     updateCounters();
@@ -69,6 +97,7 @@ void LinkMonitor::clearCounters()
 {
     counts_.clear();
     updateCounters();
+    counters_->refit();
 }
 
 void LinkMonitor::onRequestSent(const QByteArray& bytes, qint64 lineTimeUs)
@@ -76,7 +105,7 @@ void LinkMonitor::onRequestSent(const QByteArray& bytes, qint64 lineTimeUs)
     capture_.setBaudRate(channel_.baudRate());
     capture_.sent(reinterpret_cast<const std::uint8_t*>(bytes.constData()), std::size_t(bytes.size()), lineTimeUs);
     ++counts_.sent;
-    countersChanged();
+    countersChanged(false);
 }
 
 void LinkMonitor::onByteReceived(int value)
@@ -89,20 +118,20 @@ void LinkMonitor::onTableRendered(const QByteArray& frame, qint64 lineTimeUs)
     Q_UNUSED(lineTimeUs);
     capture_.rendered(reinterpret_cast<const std::uint8_t*>(frame.constData()), std::size_t(frame.size()));
     ++counts_.rendered;
-    countersChanged();
+    countersChanged(true);
 }
 
 void LinkMonitor::onReplyDiscarded(int fault, int detail)
 {
     counts_.countDiscarded(fault, detail, fault == static_cast<int>(ReplyFault::Exception));
-    countersChanged();
+    countersChanged(true);
 }
 
 void LinkMonitor::onAnswerOverdue()
 {
     capture_.noAnswer(lineTimeNowUs(), responseTimeoutMs_);
     ++counts_.timeouts;
-    countersChanged();
+    countersChanged(true);
 }
 
 void LinkMonitor::retranslate()
@@ -110,13 +139,24 @@ void LinkMonitor::retranslate()
     button_->setText(tr("通讯监视"));
     button_->setAccessibleName(button_->text());
     updateCounters();
+    counters_->refit();
 }
 
-void LinkMonitor::countersChanged()
+// A request's count waits for what follows it (a table, a discard, a
+// timeout), which shows at once unless the counters were shown less than the
+// refresh time ago: reading once a second, the label changes once a read and
+// wakes nobody in between.
+void LinkMonitor::countersChanged(bool atOnce)
 {
-    if (!countersTimer_.isActive())
-        countersTimer_.start();
+    const qint64 since = sinceShown_.isValid() ? sinceShown_.elapsed() : qint64(CountersRefreshMs);
+    if (atOnce && since >= CountersRefreshMs) {
+        countersTimer_.stop();
+        updateCounters();
+    } else if (!countersTimer_.isActive()) {
+        countersTimer_.start(atOnce ? int(CountersRefreshMs - since) : CountersRefreshMs);
+    }
 }
+
 
 void LinkMonitor::updateCounters()
 {
@@ -129,7 +169,8 @@ void LinkMonitor::updateCounters()
     // so the strip keeps its room.
     if (counts_.exceptions > 0)
         text += QLatin1Char(' ') + tr("异常 %1").arg(counts_.exceptions);
-    counters_->setText(text);
+    counters_->setSteadyText(text);
+    sinceShown_.start();
     QStringList lines{tr("发：已发送的请求和命令 %1").arg(counts_.sent), tr("收：已显示的数据表 %1").arg(counts_.rendered),
                       tr("错：丢弃的应答 %1（其中仪表拒绝 %2）").arg(counts_.discarded).arg(counts_.exceptions)};
     for (const auto& [cause, count] : counts_.discardedBy)

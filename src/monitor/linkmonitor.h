@@ -4,14 +4,33 @@
 #include "monitor/monitorwindow.h"
 #include "monitor/trafficcapture.h"
 
+#include <QElapsedTimer>
+#include <QLabel>
 #include <QObject>
 #include <QPointer>
 #include <QTimer>
 
-class QLabel;
 class QPushButton;
 class QWidget;
 class SerialChannel;
+
+// A label that keeps its width while its text changes within it, so that a
+// changing count does not lay out its row again (and repaint what moves):
+// the layout leaves a widget of fixed size alone, so the row fixes its height
+// and the label its width, which grows when a text needs more room and fits
+// the text again on refit() and when the font or style changes.
+class SteadyLabel final : public QLabel {
+public:
+    using QLabel::QLabel;
+    void setSteadyText(const QString& text);
+    void refit() { fit(true); }
+
+protected:
+    bool event(QEvent* event) override;
+
+private:
+    void fit(bool exactly);
+};
 
 // The traffic monitor and the link counters of the main window. Capturing
 // runs always and costs a few copies per frame; nothing is worded, and the
@@ -50,7 +69,8 @@ public:
     void onAnswerOverdue();
 
 private:
-    void countersChanged();
+    // atOnce: a table, discard or timeout, which may show at once.
+    void countersChanged(bool atOnce);
     void updateCounters();
 
     SerialChannel& channel_;
@@ -59,9 +79,10 @@ private:
     LinkCounters counts_;
     int responseTimeoutMs_ = 1000;
     QPushButton* button_ = nullptr;
-    QLabel* counters_ = nullptr;
+    SteadyLabel* counters_ = nullptr;
     QPointer<MonitorWindow> window_;
     QTimer countersTimer_;
+    QElapsedTimer sinceShown_;
 };
 
 template <typename Window>

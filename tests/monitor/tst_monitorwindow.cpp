@@ -47,6 +47,7 @@ class TestMonitorWindow : public QObject {
     Q_OBJECT
 private slots:
     void stripAndWindow();
+    void countersKeepTheirTextInView();
     void groupingOnTheLine_data();
     void groupingOnTheLine();
     void passwordNeverInClear();
@@ -270,6 +271,38 @@ void TestMonitorWindow::counters()
     QVERIFY(!w->linkMonitor->monitorWindow());
     w->linkMonitor->capture().settleQuiet(lineTimeNowUs(), 0);
     QCOMPARE(lineKinds(w->linkMonitor->capture()).count(lineKind), int(counts.discarded + counts.timeouts));
+}
+
+// The counters label holds its width while the counts change within it; a
+// count with more digits widens it, and clearing fits it to its text again.
+void TestMonitorWindow::countersKeepTheirTextInView()
+{
+    MeterSim sim({"--frozen"});
+    QVERIFY(sim.started());
+    WindowRig rig(sim.device());
+    MainWindow* w = rig.window.get();
+    auto* counters = w->toolStrip->findChild<QLabel*>(QStringLiteral("linkCounters"));
+    QVERIFY(counters);
+    w->toolStripLayout->activate();
+    const int first = counters->width();
+    const auto fits = [&] {
+        w->toolStripLayout->activate();
+        return counters->width() >= counters->fontMetrics().horizontalAdvance(counters->text())
+               && counters->geometry().right() <= w->toolStrip->width();
+    };
+    QVERIFY(fits());
+
+    const QByteArray request = QByteArray::fromHex("01030000002AC415");
+    for (int i = 0; i < 12345; ++i)
+        w->linkMonitor->onRequestSent(request, lineTimeNowUs());
+    QTRY_COMPARE_WITH_TIMEOUT(counters->text(), QStringLiteral("发 12345 收 0 错 0 超时 0"), 2000);
+    QVERIFY(fits());
+    QVERIFY(counters->width() > first);
+
+    w->linkMonitor->clearCounters();
+    QCOMPARE(counters->text(), QStringLiteral("发 0 收 0 错 0 超时 0"));
+    QVERIFY(fits());
+    QCOMPARE(counters->width(), first);
 }
 
 void TestMonitorWindow::filterPauseClear()
