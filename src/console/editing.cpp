@@ -30,7 +30,7 @@ void MainWindow::onEditBegin(int row)
     state_.replyCount = 0;
     // A refused text is put back to this.
     textBeforeEdit_ = 超级列表框1->getCellText(row, 0);
-    notes_->setEditNote({});
+    notes_->setEditNote(nullptr);
 }
 
 void MainWindow::onEditEnd(int row, bool cancelled)
@@ -80,14 +80,20 @@ void MainWindow::commitEdit()
 
     if (!checked.writes()) {
         超级列表框1->setCellText(row, 0, textBeforeEdit_);
-        notes_->setEditNote(checked.verdict == EditValue::Verdict::NotAnAddress
-                                ? tr("第 %1 行未写入：设备地址须为 %2 到 %3").arg(row).arg(FirstUnicastAddress).arg(LastUnicastAddress)
-                                : tr("第 %1 行未写入：“%2”不是整数").arg(row).arg(typed));
+        if (checked.verdict == EditValue::Verdict::NotAnAddress)
+            notes_->setEditNote([row] {
+                return tr("第 %1 行未写入：设备地址须为 %2 到 %3").arg(row).arg(FirstUnicastAddress).arg(LastUnicastAddress);
+            });
+        else
+            notes_->setEditNote([row, typed] { return tr("第 %1 行未写入：“%2”不是整数").arg(row).arg(typed); });
         return;
     }
-    notes_->setEditNote(checked.verdict == EditValue::Verdict::Clamped
-                            ? tr("第 %1 行：%2 超出范围，已写入 %3").arg(row).arg(typed).arg(checked.value)
-                            : QString());
+    if (checked.verdict == EditValue::Verdict::Clamped) {
+        const std::int32_t written = checked.value;
+        notes_->setEditNote([row, typed, written] { return tr("第 %1 行：%2 超出范围，已写入 %3").arg(row).arg(typed).arg(written); });
+    } else {
+        notes_->setEditNote(nullptr);
+    }
     writeRegister(row, checked.value);
 }
 

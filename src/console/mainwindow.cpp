@@ -129,11 +129,11 @@ MainWindow::MainWindow(AppState& state, QWidget* parent)
     setFixedSize(OuterWidth, OuterHeight);
     centreOnScreen();
 
-    const QString settingsNote = SettingsStore::repairUnreadable(*settings_);
+    auto settingsNote = SettingsStore::repairUnreadable(*settings_);
     createControls();
     assembly_ = std::make_unique<ReplyAssembly>(state_, *外形框1, *超级列表框1);
     notes_ = std::make_unique<StatusNotes>(*外形框1, *statusNote);
-    notes_->addSettingsProblem(settingsNote);
+    notes_->addSettingsProblem(std::move(settingsNote));
     assembly_->onRendered = [this](const ReplyAssembly::Frame& frame) {
         const qint64 at = 端口1->currentByteTimeUs();
         onRendered(at);
@@ -333,8 +333,10 @@ void MainWindow::onCreated()
 void MainWindow::rememberSetting(const char* path, const std::string& text)
 {
     // Said once, in the lamp's tooltip: the positions will not be remembered.
-    if (store_->writeSetting(path, text) == 0)
-        notes_->addSettingsProblem(tr("设置无法保存：文件夹 %1 不可写").arg(SettingsStore::folderOf(*settings_)));
+    if (store_->writeSetting(path, text) != 0)
+        return;
+    const QString folder = SettingsStore::folderOf(*settings_);
+    notes_->addSettingsProblem([folder] { return tr("设置无法保存：文件夹 %1 不可写").arg(folder); });
 }
 
 void MainWindow::centreOnScreen()

@@ -101,7 +101,7 @@ QString SettingsStore::folderOf(const QSettings& settings)
     return QFileInfo(settings.fileName()).absolutePath();
 }
 
-QString SettingsStore::repairUnreadable(QSettings& settings)
+std::function<QString()> SettingsStore::repairUnreadable(QSettings& settings)
 {
     const QString path = settings.fileName();
     QFile file(path);
@@ -134,12 +134,12 @@ QString SettingsStore::repairUnreadable(QSettings& settings)
 
     const QString copy = unusedName(path + QStringLiteral(".damaged"));
     if (!QFile::copy(path, copy))
-        return tr("设置文件 %1 有无法读取的内容，且无法另存；部分设置未能读出").arg(path);
+        return [path] { return tr("设置文件 %1 有无法读取的内容，且无法另存；部分设置未能读出").arg(path); };
     settings.clear();
     for (const QString& key : keys)
         settings.setValue(key, sound.value(key));
     settings.sync();
-    return tr("设置文件有无法读取的内容，原文件已另存为 %1，可读的设置已保留").arg(copy);
+    return [copy] { return tr("设置文件有无法读取的内容，原文件已另存为 %1，可读的设置已保留").arg(copy); };
 }
 
 SettingsStore::SettingsStore(QSettings& settings)

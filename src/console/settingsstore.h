@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <QString>
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -25,9 +26,10 @@ public:
     // bytes, a broken quote) makes it drop values that are readable, the
     // port mapping among them, and a later write would store only what was
     // left. Before anything is written: a file with such lines is copied
-    // aside as it is, and the readable values are put back. Returns a note for the operator, empty when the
+    // aside as it is, and the readable values are put back. Returns a note for
+    // the operator that words itself in the current language, none when the
     // file was sound. Elsewhere than in a file (the registry) it does nothing.
-    static QString repairUnreadable(QSettings& settings);
+    static std::function<QString()> repairUnreadable(QSettings& settings);
     // The folder the settings are written to, for messages.
     static QString folderOf(const QSettings& settings);
 

@@ -51,11 +51,15 @@ void StatusNotes::setDiscarded(std::uint64_t count)
     updateLamp();
 }
 
-void StatusNotes::addSettingsProblem(const QString& text)
+void StatusNotes::addSettingsProblem(std::function<QString()> text)
 {
-    if (text.isEmpty() || settingsProblems_.contains(text))
+    if (!text)
         return;
-    settingsProblems_ << text;
+    const QString said = text();
+    for (const auto& problem : settingsProblems_)
+        if (problem() == said)
+            return;
+    settingsProblems_.push_back(std::move(text));
     updateLamp();
 }
 
@@ -67,11 +71,11 @@ void StatusNotes::setStale(bool stale)
     updateNote();
 }
 
-void StatusNotes::setEditNote(const QString& text)
+void StatusNotes::setEditNote(std::function<QString()> text)
 {
-    if (text == editNote_)
+    if (!text && !editNote_)
         return;
-    editNote_ = text;
+    editNote_ = std::move(text);
     updateNote();
 }
 
@@ -88,7 +92,8 @@ void StatusNotes::updateLamp()
     }
     if (discarded_ > 0)
         lines << tr("已丢弃 %1 帧").arg(discarded_);
-    lines << settingsProblems_;
+    for (const auto& problem : settingsProblems_)
+        lines << problem();
     lamp_.setToolTip(lines.join(QLatin1Char('\n')));
     // Assistive tools read the same, and are told when it changes.
     lamp_.setAccessibleDescription(lamp_.toolTip());
@@ -105,8 +110,8 @@ void StatusNotes::updateNote()
     QStringList parts;
     if (stale_)
         parts << tr("数据已过时");
-    if (!editNote_.isEmpty())
-        parts << editNote_;
+    if (editNote_)
+        parts << editNote_();
     note_.setText(parts.join(QStringLiteral("  ")));
     note_.setToolTip(stale_ && lastTable_.isValid() ? tr("上一帧数据：%1").arg(clock(lastTable_)) : QString());
     note_.setAccessibleName(parts.isEmpty() ? tr("状态提示") : note_.text());

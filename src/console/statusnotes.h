@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <vector>
 
 class QLabel;
 class QWidget;
@@ -26,13 +27,15 @@ public:
     // A table was rendered: the line is well again.
     void tableShown(const QDateTime& at);
     void setDiscarded(std::uint64_t count);
-    // Each told once per run, kept below whatever else the tooltip says.
-    void addSettingsProblem(const QString& text);
+    // Each told once per run, kept below whatever else the tooltip says; the
+    // text is made again in the current language on each change.
+    void addSettingsProblem(std::function<QString()> text);
 
     void setStale(bool stale);
     bool isStale() const { return stale_; }
-    // Why the last edit was not written as typed; empty clears it.
-    void setEditNote(const QString& text);
+    // Why the last edit was not written as typed, made again in the current
+    // language on each change; none clears it.
+    void setEditNote(std::function<QString()> text);
 
     QDateTime lastTable() const { return lastTable_; }
 
@@ -51,7 +54,7 @@ private:
     QDateTime lastTable_;
     qint64 lastTableSecond_ = -1;
     std::uint64_t discarded_ = 0;
-    QStringList settingsProblems_;
+    std::vector<std::function<QString()>> settingsProblems_;
     bool stale_ = false;
-    QString editNote_;
+    std::function<QString()> editNote_;
 };

@@ -98,6 +98,8 @@ void MonitorWindow::retranslate()
         dialog->setWindowTitle(tr("保存通讯记录"));
         dialog->setNameFilter(tr("文本文件 (*.txt)"));
     }
+    if (saveNote_)
+        saveNote->setText(saveNote_());
     // The lines are worded when shown: a repaint words them anew.
     emit model_->headerDataChanged(Qt::Horizontal, 0, TrafficModel::ColumnCount - 1);
     view->viewport()->update();
@@ -180,8 +182,10 @@ void MonitorWindow::onSave()
     dialog->selectFile(QStringLiteral("traffic.txt"));
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     connect(dialog, &QFileDialog::fileSelected, this, [this](const QString& path) {
-        saveNote->setText(saveTo(path) ? tr("已保存：%1").arg(QDir::toNativeSeparators(path))
-                                       : tr("保存失败：%1").arg(QDir::toNativeSeparators(path)));
+        const bool saved = saveTo(path);
+        const QString shown = QDir::toNativeSeparators(path);
+        saveNote_ = [saved, shown] { return saved ? tr("已保存：%1").arg(shown) : tr("保存失败：%1").arg(shown); };
+        saveNote->setText(saveNote_());
     });
     dialog->open();
 }

@@ -50,6 +50,8 @@ private:
     void onClear();
     void onSave();
 
+    // The outcome of the last save, worded in the current language.
+    std::function<QString()> saveNote_;
     TrafficCapture& capture_;
     std::function<void()> onClear_;
     TrafficModel* model_ = nullptr;

@@ -119,10 +119,9 @@ void LogControls::retranslate()
 {
     check->setText(tr("记录数据"));
     check->setAccessibleName(check->text());
-    // A failure keeps the words it was reported in.
     if (!log_->failure().isEmpty())
-        return;
-    if (log_->filePath().isEmpty())
+        onFailed(log_->failure());
+    else if (log_->filePath().isEmpty())
         setLabel(QString(), tr("未记录"), QDir::toNativeSeparators(folder()));
     else
         showLines(log_->lineCount());

@@ -49,13 +49,13 @@ QString MeasurementLog::defaultFolder()
 bool MeasurementLog::start(const QString& folder)
 {
     stop();
-    failure_.clear();
+    failure_ = Failure::None;
     lines_ = 0;
     path_.clear();
 
     if (!QDir().mkpath(folder)) {
         // The folder itself is in the label's tooltip.
-        failure_ = tr("无法创建记录文件夹");
+        failure_ = Failure::Folder;
         return false;
     }
     const QString stem = QDir(folder).filePath(fileStem(QDateTime::currentDateTime()));
@@ -69,14 +69,16 @@ bool MeasurementLog::start(const QString& folder)
             break;
     }
     if (!file_.isOpen()) {
-        failure_ = tr("无法打开记录文件：%1").arg(reasonText(file_.error()));
+        failure_ = Failure::Open;
+        failureError_ = file_.error();
         return false;
     }
 
     startUs_ = lineTimeNowUs();
     const std::string header = CsvLine::headerLine();
     if (!file_.append(header.data(), header.size()) || !file_.sync()) {
-        failure_ = tr("无法写入记录文件：%1").arg(reasonText(file_.error()));
+        failure_ = Failure::Write;
+        failureError_ = file_.error();
         file_.close();
         return false;
     }
@@ -89,8 +91,10 @@ bool MeasurementLog::start(const QString& folder)
 void MeasurementLog::stop()
 {
     syncTimer_.stop();
-    if (file_.isOpen() && !file_.close() && failure_.isEmpty())
-        failure_ = tr("无法写入记录文件：%1").arg(reasonText(file_.error()));
+    if (file_.isOpen() && !file_.close() && failure_ == Failure::None) {
+        failure_ = Failure::Write;
+        failureError_ = file_.error();
+    }
 }
 
 void MeasurementLog::writeTable(const QByteArray& frame, qint64 lineTimeUs)
@@ -99,7 +103,7 @@ void MeasurementLog::writeTable(const QByteArray& frame, qint64 lineTimeUs)
     if (!file_.isOpen() || frame.size() != ReplyLength)
         return;
     if (const int failed = file_.takeBackgroundError()) {
-        fail(tr("无法写入记录文件：%1").arg(reasonText(failed)));
+        fail(failed);
         return;
     }
     const auto registers = ReadingNumbers::registersOfFrame(reinterpret_cast<const std::uint8_t*>(frame.constData()),
@@ -109,7 +113,7 @@ void MeasurementLog::writeTable(const QByteArray& frame, qint64 lineTimeUs)
     line_.clear();
     CsvLine::appendDataLine(line_, time, lineTimeUs - startUs_, ReadingNumbers::numbersOf(registers));
     if (!file_.append(line_.data(), line_.size())) {
-        fail(tr("无法写入记录文件：%1").arg(reasonText(file_.error())));
+        fail(file_.error());
         return;
     }
     ++lines_;
@@ -122,7 +126,7 @@ void MeasurementLog::onSyncTick()
     if (!file_.isOpen())
         return;
     if (const int failed = file_.takeBackgroundError()) {
-        fail(tr("无法写入记录文件：%1").arg(reasonText(failed)));
+        fail(failed);
         return;
     }
     if (file_.size() != syncedSize_) {
@@ -131,12 +135,28 @@ void MeasurementLog::onSyncTick()
     }
 }
 
-void MeasurementLog::fail(const QString& reason)
+void MeasurementLog::fail(int error)
 {
-    failure_ = reason;
+    failure_ = Failure::Write;
+    failureError_ = error;
     syncTimer_.stop();
     file_.close();
-    emit failed(reason);
+    emit failed(failure());
+}
+
+QString MeasurementLog::failure() const
+{
+    switch (failure_) {
+    case Failure::None:
+        break;
+    case Failure::Folder:
+        return tr("无法创建记录文件夹");
+    case Failure::Open:
+        return tr("无法打开记录文件：%1").arg(reasonText(failureError_));
+    case Failure::Write:
+        return tr("无法写入记录文件：%1").arg(reasonText(failureError_));
+    }
+    return {};
 }
 
 QString MeasurementLog::reasonText(int error) const

@@ -42,7 +42,8 @@ public:
     bool isRunning() const { return file_.isOpen(); }
     QString filePath() const { return path_; }
     std::uint64_t lineCount() const { return lines_; }
-    QString failure() const { return failure_; }
+    // Why the log stopped, in the current language; empty while it has not failed.
+    QString failure() const;
     // Syncs of the open file so far.
     std::uint64_t syncCount() const { return file_.syncCount(); }
 
@@ -52,13 +53,17 @@ signals:
     void failed(const QString& reason);
 
 private:
-    void fail(const QString& reason);
+    // What failed, kept as facts so the reason can be worded in any language.
+    enum class Failure { None, Folder, Open, Write };
+
+    void fail(int error);
     void onSyncTick();
     QString reasonText(int error) const;
 
     DurableFile file_;
     QString path_;
-    QString failure_;
+    Failure failure_ = Failure::None;
+    int failureError_ = 0;
     std::uint64_t lines_ = 0;
     qint64 startUs_ = 0;
     std::int64_t syncedSize_ = 0; // the file's size when a sync was last asked for

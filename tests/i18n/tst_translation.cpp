@@ -6,12 +6,18 @@
 #include "backup/restoredialog.h"
 #include "finder/portdiscovery.h"
 #include "monitor/framedescription.h"
+#include "monitor/linkmonitor.h"
+#include "monitor/monitorwindow.h"
+#include "record/logcontrols.h"
+#include "console/statusnotes.h"
 #include "registers/registermap.h"
 #include "app/conversionrules.h"
 
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFile>
+#include <QFileDialog>
+#include <QToolButton>
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QPushButton>
@@ -46,6 +52,8 @@ private slots:
     void everyWindowInEitherLanguageAndAfterASwitch_data();
     void everyWindowInEitherLanguageAndAfterASwitch();
     void registerNamesOfTheTrafficLinesInEnglish();
+    void notesAlreadyShownFollowTheSwitch_data();
+    void notesAlreadyShownFollowTheSwitch();
 
 private:
     std::unique_ptr<TemporaryConfig> config_;
@@ -471,6 +479,78 @@ void TestTranslation::registerNamesOfTheTrafficLinesInEnglish()
     QCOMPARE(FrameDescription::registerName(18), QString());
     QVERIFY(Language::setEnglish(false));
     QCOMPARE(FrameDescription::registerName(12), QStringLiteral("电压上限值"));
+}
+
+void TestTranslation::notesAlreadyShownFollowTheSwitch_data()
+{
+    QTest::addColumn<QString>("note");
+    QTest::addColumn<QString>("zh");
+    QTest::addColumn<QString>("en");
+    QTest::newRow("refused edit") << "refused edit" << "第 3 行未写入：“abc”不是整数"
+                                  << "Row 3 not written: \"abc\" is not a whole number";
+    QTest::newRow("clamped edit") << "clamped edit" << "第 27 行：9 超出范围，已写入 5" << "Row 27: 9 is out of range, 5 written";
+    QTest::newRow("settings file repaired") << "settings file repaired" << "设置文件有无法读取的内容，原文件已另存为 "
+                                            << "The settings file had unreadable content; the original was kept as ";
+    QTest::newRow("log folder refused") << "log folder refused" << "无法创建记录文件夹" << "Cannot create the log folder";
+    QTest::newRow("traffic saved") << "traffic saved" << "已保存：" << "Saved: ";
+}
+
+// Notes the window made before the switch, from facts it keeps: each is
+// worded again in the new language.
+void TestTranslation::notesAlreadyShownFollowTheSwitch()
+{
+    QFETCH(QString, note);
+    QFETCH(QString, zh);
+    QFETCH(QString, en);
+    QTemporaryDir folder;
+    QVERIFY(folder.isValid());
+    if (note == QLatin1String("settings file repaired")) {
+        QFile conf(config_->confFile());
+        QVERIFY(conf.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        conf.write("[General]\nlanguage=zh\n\x01stray\n");
+        conf.close();
+    } else if (note == QLatin1String("log folder refused")) {
+        QFile plain(folder.filePath(QStringLiteral("a-file")));
+        QVERIFY(plain.open(QIODevice::WriteOnly));
+        plain.close();
+        TemporaryConfig::reset({{"logFolder", folder.filePath(QStringLiteral("a-file/logs"))}});
+    }
+    Console console;
+    QVERIFY(console.ready());
+    MainWindow* w = console.window.get();
+    std::function<QString()> shown;
+    if (note.endsWith(QLatin1String("edit"))) {
+        renderTable(console);
+        const int row = note.startsWith(QLatin1String("refused")) ? 3 : 27;
+        w->超级列表框1->setCellText(row, 0, row == 3 ? "abc" : "9");
+        console.state.editRow = row;
+        console.state.editPending = 1;
+        w->commitEdit();
+        shown = [w] { return w->statusNote->text(); };
+    } else if (note == QLatin1String("settings file repaired")) {
+        shown = [w] { return w->外形框1->toolTip(); };
+    } else if (note == QLatin1String("log folder refused")) {
+        w->logControls->check->setChecked(true);
+        QVERIFY(!w->logControls->check->isChecked());
+        shown = [w] { return w->logControls->label->accessibleName(); };
+    } else if (note == QLatin1String("traffic saved")) {
+        w->linkMonitor->button()->click();
+        auto* monitor = w->findChild<MonitorWindow*>(QStringLiteral("monitorWindow"));
+        QVERIFY(monitor);
+        monitor->saveButton->click();
+        QFileDialog* dialog = nullptr;
+        QTRY_VERIFY((dialog = monitor->findChild<QFileDialog*>(QStringLiteral("saveTrafficDialog"))));
+        dialog->selectFile(folder.filePath(QStringLiteral("traffic.txt")));
+        static_cast<QDialog*>(dialog)->accept();
+        QTRY_VERIFY(QFile::exists(folder.filePath(QStringLiteral("traffic.txt"))));
+        shown = [monitor] { return monitor->saveNote->text(); };
+    }
+    QVERIFY2(shown().contains(zh), qPrintable(shown()));
+    clickLanguage(w);
+    QVERIFY2(shown().contains(en), qPrintable(shown()));
+    QVERIFY2(!hasChinese(shown()), qPrintable(shown()));
+    clickLanguage(w);
+    QVERIFY2(shown().contains(zh), qPrintable(shown()));
 }
 
 QTEST_MAIN(TestTranslation)
