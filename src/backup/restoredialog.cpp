@@ -189,7 +189,9 @@ void RestoreDialog::retranslate()
     }
     // Room for the texts of this language; a remark gets no more than its share.
     table_->resizeColumnsToContents();
+    // A long remark wraps within its share instead of being cut.
     table_->setColumnWidth(RemarkColumn, std::min(table_->columnWidth(RemarkColumn), 260));
+    table_->resizeRowsToContents();
 
     progress_->setAccessibleName(tr("写入进度"));
     summary_->setText(summaryText_ ? summaryText_() : QString());
@@ -234,6 +236,9 @@ void RestoreDialog::setResult(int row, std::function<QString()> text)
     results_[std::size_t(row)] = std::move(text);
     const auto& result = results_[std::size_t(row)];
     table_->item(row, ResultColumn)->setText(result ? result() : QString());
+    // A result can be longer than any before it.
+    table_->resizeColumnToContents(ResultColumn);
+    table_->resizeRowToContents(row);
 }
 
 void RestoreDialog::setSummary(std::function<QString()> text)

@@ -49,7 +49,9 @@ MonitorWindow::MonitorWindow(TrafficCapture& capture, std::function<void()> onCl
     view->horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
     view->horizontalHeader()->setStretchLastSection(true);
     view->setColumnWidth(TrafficModel::TimeColumn, view->fontMetrics().horizontalAdvance(QStringLiteral("00:00:00.000")) + 16);
-    view->setColumnWidth(TrafficModel::BytesColumn, 360);
+    // Room for the bytes a line shows, the mark of more and a masked password.
+    const QString widestBytes = QStringLiteral("DD ").repeated(qsizetype(TrafficModel::ShownBytes)) + QStringLiteral("… ****");
+    view->setColumnWidth(TrafficModel::BytesColumn, view->fontMetrics().horizontalAdvance(widestBytes) + 16);
 
     errorsOnlyBox = named(new QCheckBox(this), "errorsOnlyBox");
     pauseButton = named(new QPushButton(this), "pauseButton");

@@ -16,6 +16,8 @@
 #include <QPushButton>
 #include <QStyleOptionButton>
 #include <QToolButton>
+#include <QTableView>
+#include <QStyleOptionViewItem>
 
 #include <cmath>
 
@@ -98,6 +100,48 @@ QSize labelTextSize(const QLabel* label, int width)
 }
 
 // Each caption, label and header text of a window that does not fit its place.
+// The cells of a tool window's lists and tables whose text the view cannot
+// show whole (wrapped where the view wraps) and whose tooltip does not hold it.
+// Scrolled-away cells count too: each is measured in its own rectangle.
+QStringList cellMisfits(QWidget* window)
+{
+    QStringList faults;
+    for (QWidget* w : shownWidgets(window)) {
+        auto* view = qobject_cast<QAbstractItemView*>(w);
+        if (!view || !view->model())
+            continue;
+        const QAbstractItemModel* model = view->model();
+        const QModelIndex root = view->rootIndex();
+        const int margin = view->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, view) + 1;
+        const QFontMetrics metrics(view->font());
+        for (int row = 0; row < model->rowCount(root); ++row) {
+            for (int column = 0; column < model->columnCount(root); ++column) {
+                const QModelIndex index = model->index(row, column, root);
+                const QString text = index.data(Qt::DisplayRole).toString();
+                const QRect rect = view->visualRect(index);
+                // A cell may be cut where its tooltip holds it whole (a traffic
+                // line's description in a narrow window).
+                if (text.isEmpty() || rect.isEmpty() || index.data(Qt::ToolTipRole).toString() == text)
+                    continue;
+                // Room left of the text for a tick box or an icon.
+                int left = 0;
+                if (index.data(Qt::CheckStateRole).isValid())
+                    left += view->style()->pixelMetric(QStyle::PM_IndicatorWidth, nullptr, view) + margin;
+                const QRect room = rect.adjusted(margin + left, 0, -margin, 0);
+                const auto* table = qobject_cast<const QTableView*>(view);
+                const int flags = table && table->wordWrap() ? Qt::TextWordWrap : Qt::TextSingleLine;
+                const QRect need = metrics.boundingRect(room, flags, text);
+                if (need.width() > room.width() || need.height() > room.height())
+                    faults << QStringLiteral("%1/%2 (%3, %4): \"%5\" needs %6x%7, has %8x%9")
+                                  .arg(QString::fromLatin1(window->metaObject()->className()), view->objectName())
+                                  .arg(row).arg(column).arg(text)
+                                  .arg(need.width()).arg(need.height()).arg(room.width()).arg(room.height());
+            }
+        }
+    }
+    return faults;
+}
+
 QStringList misfits(QWidget* window)
 {
     QStringList faults;
@@ -369,6 +413,8 @@ void TestTextFit::everyWindowInEitherLanguageAndAfterASwitch()
         QStringList all;
         for (QWidget* window : QList<QWidget*>{run.mainWindow()} + run.windows())
             all << misfits(window);
+        for (QWidget* window : run.windows())
+            all << cellMisfits(window);
         return all.join(QLatin1Char('\n'));
     };
     // Texts change as readings come (the link counters): each check comes
