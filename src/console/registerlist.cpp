@@ -5,12 +5,15 @@
 #include <QApplication>
 #include <QEvent>
 #include <QFocusEvent>
+#include <QHash>
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QPainter>
 #include <QStyledItemDelegate>
+#include <QTextLayout>
 
 #include <algorithm>
+#include <memory>
 
 namespace {
 
@@ -55,7 +58,10 @@ public:
 
     void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override
     {
-        QStyledItemDelegate::paint(painter, option, index);
+        QStyleOptionViewItem opt = option;
+        initStyleOption(&opt, index);
+        if (!paintPlainText(painter, opt))
+            QStyledItemDelegate::paint(painter, option, index);
         painter->save();
         painter->setPen(QColor(0xD0, 0xD0, 0xD0));
         const QRect r = option.rect;
@@ -65,6 +71,92 @@ public:
     }
 
 private:
+    // The style lays a cell's text out three times to draw it (its size, its
+    // elision, the drawing itself), which made repainting the cells a reading
+    // changed the largest cost of an idle window. A cell that is only a line
+    // of text that fits (every value cell) is drawn here the way the style
+    // draws it, from a layout made once and kept; anything else (the focus
+    // frame, an editor, a text too long for its cell) is left to the style.
+    bool paintPlainText(QPainter* painter, const QStyleOptionViewItem& opt) const
+    {
+        const QStyleOptionViewItem::ViewItemFeatures other
+            = QStyleOptionViewItem::HasCheckIndicator | QStyleOptionViewItem::HasDecoration | QStyleOptionViewItem::WrapText;
+        if ((opt.features & other) || (opt.state & (QStyle::State_HasFocus | QStyle::State_Editing))
+            || !opt.showDecorationSelected || opt.text.contains(QLatin1Char('\n')))
+            return false;
+        const QWidget* widget = opt.widget;
+        QStyle* style = widget ? widget->style() : QApplication::style();
+        const int margin = style->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, widget) + 1;
+        const QRect textRect = opt.rect.adjusted(margin, 0, -margin, 0);
+        const QTextLayout* layout = laidOut(opt, textRect.width());
+        if (layout && layout->lineAt(0).naturalTextWidth() > textRect.width())
+            return false;
+
+        style->drawPrimitive(QStyle::PE_PanelItemViewItem, &opt, painter, widget);
+        if (!layout)
+            return true;
+        // Placed as the style places it: centred on whole pixels in the height.
+        const QRect placed = QStyle::alignedRect(Qt::LayoutDirectionAuto, opt.displayAlignment & Qt::AlignVertical_Mask,
+                                                 layout->boundingRect().size().toSize(), textRect);
+        QPalette::ColorGroup group = (opt.state & QStyle::State_Enabled) ? QPalette::Normal : QPalette::Disabled;
+        if (group == QPalette::Normal && !(opt.state & QStyle::State_Active))
+            group = QPalette::Inactive;
+        painter->save();
+        painter->setClipRect(opt.rect);
+        painter->setPen(opt.palette.color(group, (opt.state & QStyle::State_Selected) ? QPalette::HighlightedText
+                                                                                       : QPalette::Text));
+        layout->draw(painter, QPointF(textRect.x(), placed.top()));
+        painter->restore();
+        return true;
+    }
+
+    // The cell's text laid out as the style lays it out, in lines of the given
+    // width; null for an empty text. A new font or too many texts start afresh.
+    const QTextLayout* laidOut(const QStyleOptionViewItem& opt, int width) const
+    {
+        if (opt.text.isEmpty())
+            return nullptr;
+        if (opt.font != font_ || laidOut_.size() >= 2000) {
+            laidOut_.clear();
+            font_ = opt.font;
+        }
+        auto it = laidOut_.find({width, opt.direction, opt.displayAlignment, opt.text});
+        if (it == laidOut_.end()) {
+            auto layout = std::make_shared<QTextLayout>(opt.text, opt.font);
+            QTextOption option;
+            option.setWrapMode(QTextOption::ManualWrap);
+            option.setTextDirection(opt.direction);
+            option.setAlignment(QStyle::visualAlignment(opt.direction, opt.displayAlignment));
+            layout->setTextOption(option);
+            layout->setCacheEnabled(true);
+            layout->beginLayout();
+            QTextLine line = layout->createLine();
+            line.setLineWidth(width);
+            line.setPosition(QPointF(0, 0));
+            layout->endLayout();
+            it = laidOut_.insert({width, opt.direction, opt.displayAlignment, opt.text}, std::move(layout));
+        }
+        return it.value().get();
+    }
+
+    struct LayoutKey {
+        int width;
+        Qt::LayoutDirection direction;
+        Qt::Alignment alignment;
+        QString text;
+        bool operator==(const LayoutKey& other) const
+        {
+            return width == other.width && direction == other.direction && alignment == other.alignment
+                   && text == other.text;
+        }
+        friend size_t qHash(const LayoutKey& key, size_t seed = 0)
+        {
+            return qHashMulti(seed, key.width, int(key.direction), key.alignment.toInt(), key.text);
+        }
+    };
+    mutable QHash<LayoutKey, std::shared_ptr<QTextLayout>> laidOut_;
+    mutable QFont font_;
+
     RegisterList* list_;
 };
 

@@ -6,6 +6,8 @@
 
 #include <QApplication>
 #include <QLineEdit>
+#include <QPainter>
+#include <QStyledItemDelegate>
 #include <QSignalSpy>
 #include <QtTest>
 
@@ -104,6 +106,22 @@ protected:
     }
 };
 
+// The style's own drawing of a cell, with the list's grid lines.
+class StyleDelegate final : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override
+    {
+        QStyledItemDelegate::paint(painter, option, index);
+        painter->save();
+        painter->setPen(QColor(0xD0, 0xD0, 0xD0));
+        const QRect r = option.rect;
+        painter->drawLine(r.topRight(), r.bottomRight());
+        painter->drawLine(r.bottomLeft(), r.bottomRight());
+        painter->restore();
+    }
+};
+
 // Register values of an ordinary reply: 12.34 V, 1.234 A, 25.3 ℃, 123 Wh.
 ReplyFixture ordinaryReply()
 {
@@ -128,6 +146,8 @@ private slots:
     void renderingKeepsCurrentRowAndSelection();
     void renderingKeepsAnEditAskedForByClicks();
     void editorOpensOnlyOnSettledRows();
+    void cellsLookAsTheStyleDrawsThem_data();
+    void cellsLookAsTheStyleDrawsThem();
 
 private:
     void render(const ReplyFixture& reply) { renderRegisters(reply.items(), state_, *list_); }
@@ -375,4 +395,61 @@ void TestRegisterList::editorOpensOnlyOnSettledRows()
 }
 
 QTEST_MAIN(TestRegisterList)
+// The list draws plain cells itself; what it draws must be what the style
+// draws, pixel for pixel, in every column's alignment, selected or not, with
+// the focus and without, and with a text too long for its cell.
+void TestRegisterList::cellsLookAsTheStyleDrawsThem_data()
+{
+    QTest::addColumn<QString>("state");
+    QTest::newRow("nothing selected") << QStringLiteral("plain");
+    QTest::newRow("a row selected, the list focused") << QStringLiteral("selected");
+    QTest::newRow("the current row, the list focused") << QStringLiteral("current");
+    QTest::newRow("the current row, the list not focused") << QStringLiteral("unfocused");
+    QTest::newRow("a remark too long for its cell") << QStringLiteral("long");
+}
+
+void TestRegisterList::cellsLookAsTheStyleDrawsThem()
+{
+    QFETCH(QString, state);
+    QWidget other;
+    auto* box = new QLineEdit(&other);
+    other.show();
+    list_->show();
+    QVERIFY(QTest::qWaitForWindowExposed(list_.get()));
+    renderSettled(ordinaryReply().set(6, 65535).set(13, 0x0F0F));
+    if (state == QLatin1String("selected")) {
+        list_->setFocus();
+        list_->selectionModel()->select(list_->model()->index(3, 0),
+                                        QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    } else if (state == QLatin1String("current") || state == QLatin1String("unfocused")) {
+        list_->setFocus();
+        list_->setCurrentItem(list_->topLevelItem(4));
+        if (state == QLatin1String("unfocused")) {
+            other.activateWindow();
+            box->setFocus();
+        }
+    } else if (state == QLatin1String("long")) {
+        list_->topLevelItem(2)->setText(4, QString(200, QLatin1Char('W')));
+    }
+    QTest::qWait(50);
+
+    const QImage own = list_->viewport()->grab().toImage();
+    QAbstractItemDelegate* delegate = list_->itemDelegate();
+    StyleDelegate style;
+    list_->setItemDelegate(&style);
+    const QImage styles = list_->viewport()->grab().toImage();
+    list_->setItemDelegate(delegate);
+    QCOMPARE(own.size(), styles.size());
+    int differing = 0;
+    QPoint first;
+    for (int y = 0; y < own.height(); ++y) {
+        for (int x = 0; x < own.width(); ++x) {
+            if (own.pixel(x, y) != styles.pixel(x, y) && differing++ == 0)
+                first = QPoint(x, y);
+        }
+    }
+    QVERIFY2(differing == 0, qPrintable(QStringLiteral("%1 pixels differ, the first at %2, %3")
+                                            .arg(differing).arg(first.x()).arg(first.y())));
+}
+
 #include "tst_registerlist.moc"
