@@ -79,10 +79,28 @@ void LampWidget::changeEvent(QEvent* event)
 
 void LampWidget::paintEvent(QPaintEvent*)
 {
+    // The lamp changes colour twice a read: the circle of each colour is drawn
+    // once (smoothing its edge is most of the cost) and then copied.
+    const qreal ratio = devicePixelRatioF();
+    if (ratio != drawnRatio_ || size() != drawnSize_) {
+        drawn_.clear();
+        drawnRatio_ = ratio;
+        drawnSize_ = size();
+    }
+    auto it = drawn_.find(colour_);
+    if (it == drawn_.end()) {
+        QPixmap circle(size() * ratio);
+        circle.setDevicePixelRatio(ratio);
+        circle.fill(Qt::transparent);
+        QPainter painter(&circle);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(QPen(Qt::black, 1));
+        painter.setBrush(toQColor(colour_));
+        // Inset by half the pen so the outline stays inside the 20 x 20 box.
+        painter.drawEllipse(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5));
+        painter.end();
+        it = drawn_.insert(colour_, circle);
+    }
     QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.setPen(QPen(Qt::black, 1));
-    painter.setBrush(toQColor(colour_));
-    // Inset by half the pen so the outline stays inside the 20 x 20 box.
-    painter.drawEllipse(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5));
+    painter.drawPixmap(0, 0, it.value());
 }

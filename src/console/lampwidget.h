@@ -2,6 +2,8 @@
 
 #include "serial/statuslamp.h"
 
+#include <QHash>
+#include <QPixmap>
 #include <QWidget>
 
 // The status lamp 外形框1: a circle whose fill is the lamp state it holds. Its
@@ -43,5 +45,9 @@ private:
     void retranslate();
 
     std::uint32_t colour_ = LampBlack;
+    // The circle of each colour shown so far, at this size and pixel ratio.
+    QHash<std::uint32_t, QPixmap> drawn_;
+    qreal drawnRatio_ = 0;
+    QSize drawnSize_;
     RedMeaning red_ = RedMeaning::AwaitingAnswer;
 };

@@ -362,6 +362,13 @@ void TestMainWindow::lampPaintsItsColour()
     // The outline: black on the circle's edge, nothing drawn in the corners.
     QVERIFY2(qGray(image.pixelColor(10, 0).rgb()) < 110, qPrintable(image.pixelColor(10, 0).name()));
     QVERIFY(image.pixelColor(0, 0) != fill || fill == QColor(0, 0, 0));
+
+    // Another colour and back, as every read does: each shows its own fill.
+    const std::uint32_t other = colour == LampGreen ? LampRed : LampGreen;
+    lamp->setColour(other);
+    QCOMPARE(lamp->grab().toImage().pixelColor(10, 10), LampWidget::toQColor(other));
+    lamp->setColour(colour);
+    QCOMPARE(lamp->grab().toImage().pixelColor(10, 10), fill);
 }
 
 void TestMainWindow::startUpPreparesTheRegisterMapOnce()
