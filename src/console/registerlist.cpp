@@ -62,12 +62,12 @@ public:
         initStyleOption(&opt, index);
         if (!paintPlainText(painter, opt))
             QStyledItemDelegate::paint(painter, option, index);
-        painter->save();
-        painter->setPen(QColor(0xD0, 0xD0, 0xD0));
+        // The grid: the cell's right column and bottom row of pixels, filled
+        // (drawing them as lines cost a quarter of a cell's paint).
         const QRect r = option.rect;
-        painter->drawLine(r.topRight(), r.bottomRight());
-        painter->drawLine(r.bottomLeft(), r.bottomRight());
-        painter->restore();
+        const QColor grid(0xD0, 0xD0, 0xD0);
+        painter->fillRect(QRect(r.right(), r.top(), 1, r.height()), grid);
+        painter->fillRect(QRect(r.left(), r.bottom(), r.width(), 1), grid);
     }
 
 private:
