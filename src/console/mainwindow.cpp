@@ -134,10 +134,13 @@ MainWindow::MainWindow(AppState& state, QWidget* parent)
     assembly_ = std::make_unique<ReplyAssembly>(state_, *外形框1, *超级列表框1);
     notes_ = std::make_unique<StatusNotes>(*外形框1, *statusNote);
     notes_->addSettingsProblem(std::move(settingsNote));
-    assembly_->onRendered = [this](const ReplyAssembly::Frame& frame) {
+    assembly_->onAccepted = [this](const ReplyAssembly::Frame& frame) {
         const qint64 at = 端口1->currentByteTimeUs();
         onRendered(at);
         emit tableRendered(QByteArray(reinterpret_cast<const char*>(frame.data()), qsizetype(frame.size())), at);
+        // A read that waited for this answer goes out before the list is
+        // drawn: the meter answers it meanwhile.
+        endReply();
     };
     assembly_->onDiscarded = [this](ReplyFault fault, int detail) {
         onDiscarded(static_cast<int>(fault), detail);

@@ -153,8 +153,10 @@ public:
     QPushButton* languageButton = nullptr;
 
 signals:
-    // After each rendered table: the checked 89-byte frame it came from and the
-    // line time (serial/linetime.h) its last byte was read.
+    // For each rendered table: the checked 89-byte frame it came from and the
+    // line time (serial/linetime.h) its last byte was read. The list shows the
+    // table once the handler that announces it returns, after a read that
+    // waited for this answer went out.
     void tableRendered(const QByteArray& frame, qint64 lineTimeUs);
     // After each reply that was not rendered; fault is a ReplyFault, detail
     // its detail (the exception code of a refusal, the bytes of a short reply).

@@ -104,9 +104,11 @@ void ReplyAssembly::onReplyByte(int value)
         // A reply held from before ended where this one began: it was a reply of its own.
         settle();
         if (verdict.fault == ReplyFault::None) {
-            renderRegisters(replyItems, state_, table_);
             ++renderedReplies;
             resyncing_ = false;
+            if (onAccepted)
+                onAccepted(wire);
+            renderRegisters(replyItems, state_, table_);
             if (onRendered)
                 onRendered(wire);
         } else {
@@ -201,8 +203,10 @@ void ReplyAssembly::renderFrame(const Wire& frame)
     replyItems.reserve(std::size_t(ReplyLength));
     for (std::uint8_t b : frame)
         replyItems.push_back(intToText(b));
-    renderRegisters(replyItems, state_, table_);
     ++renderedReplies;
+    if (onAccepted)
+        onAccepted(frame);
+    renderRegisters(replyItems, state_, table_);
     if (onRendered)
         onRendered(frame);
 }

@@ -64,6 +64,11 @@ public:
     std::uint64_t renderedReplies = 0;
     std::uint64_t badReplies = 0;
 
+    // Told of every reply that passed its check, with its frame, just before
+    // its table is rendered (renderedReplies counts it already). The caller
+    // may send its next request from here, so that it is on the line while
+    // the table is drawn; replyItems stay as they are until the rendering.
+    std::function<void(const Frame& frame)> onAccepted;
     // Told after every rendering, with the checked frame the table came from.
     std::function<void(const Frame& frame)> onRendered;
     // Told of every reply that was discarded, with its cause and detail.

@@ -5,6 +5,7 @@
 #include "console/periodtimer.h"
 #include "console/registerlist.h"
 #include "modbus/replyassembly.h"
+#include "monitor/linkmonitor.h"
 #include "serial/linetime.h"
 #include "serial/serialchannel.h"
 
@@ -39,6 +40,7 @@ private slots:
     void everyReadEndsRed();
     void lostReplyIsRetriedAfterTheResponseTimeout();
     void readDropsAHalfAssembledReply();
+    void readAskedDuringAnAnswerGoesOutBeforeItsTableIsDrawn();
     void discardedReplyIsNamedOnTheLamp();
     void refusalAndShortAnswerAreNamedOnTheLamp_data();
     void refusalAndShortAnswerAreNamedOnTheLamp();
@@ -214,6 +216,52 @@ void TestReading::readDropsAHalfAssembledReply()
     QCOMPARE(console_->state.replyCount, 0);
     QTRY_COMPARE_WITH_TIMEOUT(w->assembly().renderedReplies, 1u, 10000);
     QCOMPARE(w->assembly().badReplies, 0u);
+}
+
+// A read asked for while an answer comes in waits for its end, and then goes
+// out before that answer's table is drawn: the meter answers it meanwhile.
+// The table is announced first, so the traffic monitor has the reply as the
+// table's, ahead of the request.
+void TestReading::readAskedDuringAnAnswerGoesOutBeforeItsTableIsDrawn()
+{
+    MainWindow* w = console_->window.get();
+    connectTo(*peer_);
+    peer_->setRegister(3, 0x1111);
+    click(w->读取数据);
+    QTRY_COMPARE_WITH_TIMEOUT(w->assembly().renderedReplies, 1u, 10000);
+    QCOMPARE(w->超级列表框1->topLevelItem(3)->text(0), QStringLiteral("04369"));
+
+    peer_->setAnswering(false);
+    peer_->setRegister(3, 0x2222);
+    click(w->读取数据);
+    QTRY_COMPARE_WITH_TIMEOUT(peer_->received(), ReadRequest + ReadRequest, 5000);
+    const QByteArray reply = peer_->readReply();
+    peer_->send(reply.left(40));
+    QTRY_COMPARE_WITH_TIMEOUT(console_->state.replyCount, 40, 5000);
+    click(w->读取数据);
+    QTest::qWait(100);
+    QCOMPARE(peer_->received(), ReadRequest + ReadRequest);
+
+    QStringList shownAtRequest;
+    QList<bool> announcedAtRequest;
+    QSignalSpy rendered(w, &MainWindow::tableRendered);
+    connect(w, &MainWindow::requestSent, this, [&] {
+        shownAtRequest << w->超级列表框1->topLevelItem(3)->text(0);
+        announcedAtRequest << (rendered.count() == 1);
+    });
+    peer_->send(reply.mid(40));
+    QTRY_COMPARE_WITH_TIMEOUT(w->assembly().renderedReplies, 2u, 5000);
+    QCOMPARE(shownAtRequest, QStringList{QStringLiteral("04369")});
+    QCOMPARE(announcedAtRequest, QList<bool>{true});
+    QCOMPARE(w->超级列表框1->topLevelItem(3)->text(0), QStringLiteral("08738"));
+    QTRY_COMPARE_WITH_TIMEOUT(peer_->received(), ReadRequest + ReadRequest + ReadRequest, 5000);
+    const auto& frames = w->linkMonitor->capture().frames();
+    QVERIFY(frames.size() >= 2);
+    const TrafficFrame& answer = *frames[frames.size() - 2];
+    QCOMPARE(answer.direction, FrameDirection::Received);
+    QVERIFY(answer.rendered);
+    QCOMPARE(QByteArray(reinterpret_cast<const char*>(answer.bytes.data()), qsizetype(answer.bytes.size())), reply);
+    QCOMPARE(frames.back()->direction, FrameDirection::Sent);
 }
 
 void TestReading::discardedReplyIsNamedOnTheLamp()

@@ -56,6 +56,8 @@ private slots:
     void readRequestEndsTheSearch();
     void noSearchBeforeAFailure();
     void bytesDroppedWhileEditingAreNotSearched();
+    void acceptedBeforeTheTableAndTheNextReadMayStart_data();
+    void acceptedBeforeTheTableAndTheNextReadMayStart();
 
 private:
     void feed(const std::vector<std::uint8_t>& bytes)
@@ -534,6 +536,43 @@ void TestReplyAssembly::bytesDroppedWhileEditingAreNotSearched()
     QCOMPARE(lamp.colour(), LampGreen);
     QCOMPARE(assembly.renderedReplies, 0u);
     QCOMPARE(table.rowCount(), 0);
+}
+
+// A checked answer is told before its table is drawn, counted already, and
+// the next read may be prepared from there (as the window sends a read that
+// waited for this answer): the table still renders the answer told.
+void TestReplyAssembly::acceptedBeforeTheTableAndTheNextReadMayStart_data()
+{
+    QTest::addColumn<QByteArray>("before");
+    QTest::newRow("an answer") << QByteArray();
+    QTest::newRow("an answer behind a stray byte") << QByteArray(1, char(0x00));
+}
+
+void TestReplyAssembly::acceptedBeforeTheTableAndTheNextReadMayStart()
+{
+    QFETCH(QByteArray, before);
+    const QByteArray good = QByteArray::fromHex(PeerReplyDevice7);
+    std::vector<std::string> order;
+    assembly.onAccepted = [&](const ReplyAssembly::Frame& frame) {
+        order.push_back("accepted " + std::to_string(table.rowCount()) + " rows, " + std::to_string(assembly.renderedReplies)
+                        + " rendered, " + (QByteArray(reinterpret_cast<const char*>(frame.data()), 89) == good ? "good" : "other"));
+        startRead(7);
+    };
+    assembly.onRendered = [&](const ReplyAssembly::Frame& frame) {
+        order.push_back("rendered " + std::to_string(table.rowCount()) + " rows, "
+                        + (QByteArray(reinterpret_cast<const char*>(frame.data()), 89) == good ? "good" : "other"));
+    };
+    startRead(7);
+    feed({before.begin(), before.end()});
+    feed({good.begin(), good.end()});
+    QCOMPARE(order, (std::vector<std::string>{"accepted 0 rows, 1 rendered, good", "rendered 42 rows, good"}));
+    QCOMPARE(table.getCellText(0), std::string("00017"));
+    QCOMPARE(table.getCellText(41, 2), std::string("0xA5 0x30"));
+    // The read prepared in between starts from nothing.
+    QCOMPARE(assembly.replyText, std::string());
+    QCOMPARE(state.replyCount, 0);
+    QVERIFY(!assembly.faultHeld());
+    QCOMPARE(assembly.badReplies, 0u);
 }
 
 QTEST_APPLESS_MAIN(TestReplyAssembly)
