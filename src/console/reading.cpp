@@ -188,7 +188,7 @@ void MainWindow::onRendered(qint64 lineTimeUs)
     readSinceTable_ = false;
     sinceTable_.start();
     staleWatch_.stop();
-    notes_->tableShown(lineTimeUs >= 0 ? lineTimeToDateTime(lineTimeUs) : QDateTime::currentDateTime());
+    notes_->tableShown(lineTimeUs >= 0 ? lineTimeToEpochMs(lineTimeUs) : QDateTime::currentMSecsSinceEpoch());
 }
 
 void MainWindow::onDiscarded(int fault, int detail)

@@ -27,11 +27,11 @@ void StatusNotes::fault(std::function<QString()> text)
     updateLamp();
 }
 
-void StatusNotes::tableShown(const QDateTime& at)
+void StatusNotes::tableShown(qint64 atMs)
 {
-    lastTable_ = at;
+    lastTableMs_ = atMs;
     // Once a second is enough for the time the tooltip gives; a fault ends at once.
-    const qint64 second = at.toSecsSinceEpoch();
+    const qint64 second = atMs >= 0 ? atMs / 1000 : -((-atMs + 999) / 1000);
     if (faultCurrent_ || second != lastTableSecond_) {
         faultCurrent_ = false;
         lastTableSecond_ = second;
@@ -85,8 +85,8 @@ void StatusNotes::updateLamp()
     if (faultCurrent_) {
         lines << tr("故障（%1）：%2").arg(clock(faultAt_), fault_());
     } else {
-        if (lastTable_.isValid())
-            lines << tr("正常，上一帧数据 %1").arg(clock(lastTable_));
+        if (lastTableMs_ >= 0)
+            lines << tr("正常，上一帧数据 %1").arg(clock(lastTable()));
         if (fault_)
             lines << tr("最近故障（%1）：%2").arg(clock(faultAt_), fault_());
     }
@@ -113,6 +113,6 @@ void StatusNotes::updateNote()
     if (editNote_)
         parts << editNote_();
     note_.setText(parts.join(QStringLiteral("  ")));
-    note_.setToolTip(stale_ && lastTable_.isValid() ? tr("上一帧数据：%1").arg(clock(lastTable_)) : QString());
+    note_.setToolTip(stale_ && lastTableMs_ >= 0 ? tr("上一帧数据：%1").arg(clock(lastTable())) : QString());
     note_.setAccessibleName(parts.isEmpty() ? tr("状态提示") : note_.text());
 }

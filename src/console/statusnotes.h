@@ -25,7 +25,9 @@ public:
     // is made again in the current language on each change.
     void fault(std::function<QString()> text);
     // A table was rendered: the line is well again.
-    void tableShown(const QDateTime& at);
+    // atMs: milliseconds since the epoch; the clock it names is made only
+    // when a text shows it (the time zone costs a system call per lookup).
+    void tableShown(qint64 atMs);
     void setDiscarded(std::uint64_t count);
     // Each told once per run, kept below whatever else the tooltip says; the
     // text is made again in the current language on each change.
@@ -37,7 +39,10 @@ public:
     // language on each change; none clears it.
     void setEditNote(std::function<QString()> text);
 
-    QDateTime lastTable() const { return lastTable_; }
+    QDateTime lastTable() const
+    {
+        return lastTableMs_ < 0 ? QDateTime() : QDateTime::fromMSecsSinceEpoch(lastTableMs_);
+    }
 
     // Sets the tooltip and the note again in the current language.
     void retranslate();
@@ -51,7 +56,7 @@ private:
     std::function<QString()> fault_;
     QDateTime faultAt_;
     bool faultCurrent_ = false;
-    QDateTime lastTable_;
+    qint64 lastTableMs_ = -1;
     qint64 lastTableSecond_ = -1;
     std::uint64_t discarded_ = 0;
     std::vector<std::function<QString()>> settingsProblems_;

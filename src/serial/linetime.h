@@ -10,3 +10,6 @@ qint64 lineTimeNowUs();
 
 // The local wall-clock time at which a line time was taken.
 QDateTime lineTimeToDateTime(qint64 lineTimeUs);
+// The same in milliseconds since the epoch, without the time zone (whose
+// lookup asks the system for its zone file every time).
+qint64 lineTimeToEpochMs(qint64 lineTimeUs);

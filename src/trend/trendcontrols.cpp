@@ -32,7 +32,7 @@ void TrendControls::onTableRendered(const QByteArray& frame, qint64 lineTimeUs)
                                                             static_cast<std::size_t>(frame.size()));
     const TrendReading reading = trendReadingOf(ReadingNumbers::numbersOf(registers));
     decimals_ = reading.decimals;
-    history_.append(lineTimeToDateTime(lineTimeUs).toMSecsSinceEpoch(), reading.values);
+    history_.append(lineTimeToEpochMs(lineTimeUs), reading.values);
 }
 
 void TrendControls::onReadingsInterrupted()
