@@ -165,7 +165,10 @@ public:
     {
         quiet_.setSingleShot(true);
         quiet_.setTimerType(Qt::PreciseTimer);
-        connect(&quiet_, &QTimer::timeout, this, &SerialReader::handOver);
+        connect(&quiet_, &QTimer::timeout, this, [this] {
+            burst_ = 0;
+            handOver();
+        });
     }
 
     // Any thread: work for the reader thread is on its way, so a gathering
@@ -213,11 +216,16 @@ private:
     bool workWaiting_ = false;
     qint64 lastReadAt_ = -1;
     qint64 lastWriteAt_ = -1;
+    // Bytes read since the line was last quiet, written to or handed a whole
+    // reply's worth: how far a reply under way has come.
+    qsizetype burst_ = 0;
 };
 
 namespace {
 
 constexpr qsizetype HandOverBytes = 89; // the longest frame the meter sends: a read reply
+// Above 19200 baud (a character time under 521 us).
+constexpr qint64 EarlyHandOverBelowCharUs = 500;
 
 int quietGapMs(int baud)
 {
@@ -300,6 +308,7 @@ qint64 SerialReader::write(const QByteArray& bytes)
     port_->clear(QSerialPort::Input);
     const qint64 sentAt = lineTimeNowUs();
     lastWriteAt_ = sentAt;
+    burst_ = 0;
     if (port_->write(bytes) != bytes.size())
         return -1;
     // The line's own worst case: 1000 ms a byte plus 1000 ms.
@@ -333,6 +342,7 @@ void SerialReader::followBaud(int baud)
     charUs_ = baud > 0 ? 10'000'000 / baud : 0;
     byteUs_ = charUs_;
     gatheredBytes_ = 0;
+    burst_ = 0;
 }
 
 void SerialReader::close()
@@ -363,10 +373,19 @@ void SerialReader::onReadyRead()
     }
     const qint64 sinceLastRead = lastReadAt_ < 0 ? 0 : readAt - lastReadAt_;
     lastReadAt_ = readAt;
-    if (pending >= HandOverBytes) {
+    const qsizetype before = burst_;
+    burst_ += data.size();
+    if (burst_ >= HandOverBytes || pending >= HandOverBytes) {
+        burst_ = 0;
         handOver();
     } else {
-        gatherAfterRead(data.size(), pending, sinceLastRead);
+        // On a fast line the window would take longer over the first 86
+        // bytes of a reply than the last three take on the line: it gets them
+        // while those are under way, and the end of the reply alone after.
+        if (charUs_ > 0 && charUs_ < EarlyHandOverBelowCharUs && before < HandOverBytes - 3
+            && burst_ >= HandOverBytes - 3)
+            handOver();
+        gatherAfterRead(data.size(), burst_, sinceLastRead);
         // Counted from now: the line was not watched while bytes gathered.
         quiet_.start();
     }
