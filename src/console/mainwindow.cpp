@@ -174,7 +174,7 @@ MainWindow::MainWindow(AppState& state, QWidget* parent)
     connect(超级列表框1, &RegisterList::focusedRowChanged, this, &MainWindow::onFocusedRowChanged);
     connect(超级列表框1, &RegisterList::gotFocus, this, &MainWindow::onListGotFocus);
     connect(超级列表框1, &RegisterList::editLeft, this, &MainWindow::onEditLeft);
-    connect(串口号, &QComboBox::currentIndexChanged, this, &MainWindow::updatePortToolTips);
+    connect(串口号, &QComboBox::currentIndexChanged, this, &MainWindow::showPortToolTips);
 
     // All controls exist and no event has been handled yet.
     onCreated();
@@ -399,13 +399,19 @@ std::string MainWindow::deviceIdText() const
 
 void MainWindow::updatePortToolTips()
 {
+    presentPorts_ = PortDiscovery::presentPorts();
+    showPortToolTips();
+}
+
+void MainWindow::showPortToolTips()
+{
     for (int i = 0; i < 串口号->count(); ++i) {
         const int number = ConversionRules::textToInt(串口号->itemText(i).toStdString());
         串口号->setItemData(i, QStringLiteral("COM%1 → %2").arg(number).arg(portDeviceName(number, *settings_)),
                          Qt::ToolTipRole);
     }
     const int selected = 串口号->currentIndex();
-    const QString present = PortDiscovery::presentPortsText(*settings_);
+    const QString present = PortDiscovery::presentPortsText(presentPorts_, *settings_);
     串口号->setToolTip(selected < 0 ? present
                                   : 串口号->itemData(selected, Qt::ToolTipRole).toString() + QLatin1Char('\n') + present);
 }
@@ -441,7 +447,7 @@ void MainWindow::retranslate()
     languageButton->setAccessibleName(languageButton->text());
     updateAutoReadName();
     updateSecondsHint();
-    updatePortToolTips();
+    showPortToolTips();
     notes_->retranslate();
     fitTexts();
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "console/sentencecheckbox.h"
+#include "finder/portdiscovery.h"
 
 #include <QElapsedTimer>
 #include <QPointer>
@@ -180,7 +181,12 @@ private:
     void onCreated();
     void fitOuterSize();
     void centreOnScreen();
+    // Looks for the ports present (it walks every terminal device the
+    // system has: once at start, and when the tooltip is about to show) and
+    // shows them with the COM numbers' devices in the COM list's tooltips.
     void updatePortToolTips();
+    // The same with the ports found last time.
+    void showPortToolTips();
     void createFinderButton();
     void fitTexts();
     void orderTabs();
@@ -242,6 +248,7 @@ private:
     QElapsedTimer sinceByte_;
     QTimer answerWatch_;
     QPointer<FinderDialog> finder_;
+    std::vector<PresentPort> presentPorts_;
 
     // A read request is out and its answer neither shown, discarded nor
     // overdue: nothing more goes out meanwhile, a read asked for waits.
