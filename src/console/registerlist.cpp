@@ -23,6 +23,7 @@ const std::array<const char*, RegisterList::ColumnCount> Headers{
     QT_TRANSLATE_NOOP("RegisterList", "16进制结果"), QT_TRANSLATE_NOOP("RegisterList", "数据地址位"),
     QT_TRANSLATE_NOOP("RegisterList", "数据备注项")};
 constexpr int RemarkColumn = 4;
+// The remark's source text, as the table was given it (UTF-8).
 constexpr int SourceRole = Qt::UserRole;
 const std::array<Qt::Alignment, RegisterList::ColumnCount> ColumnAlignments{
     Qt::AlignLeft | Qt::AlignVCenter, Qt::AlignRight | Qt::AlignVCenter, Qt::AlignHCenter | Qt::AlignVCenter,
@@ -221,21 +222,23 @@ QTreeWidgetItem* RegisterList::item(int row) const
 
 void RegisterList::setItemText(QTreeWidgetItem* item, int column, const std::string& text)
 {
-    const QString value = fromUtf8(text);
+    // Compared as they come: most texts of a rendering are the ones shown
+    // already, and making a text of each cost more than the comparison.
+    const QByteArrayView bytes(text.data(), qsizetype(text.size()));
     if (column == RemarkColumn) {
-        if (item->data(column, SourceRole).toString() != value) {
-            item->setData(column, SourceRole, value);
+        if (item->data(column, SourceRole).toByteArray() != bytes) {
+            item->setData(column, SourceRole, bytes.toByteArray());
             showRemark(item);
         }
         return;
     }
-    if (item->text(column) != value)
-        item->setText(column, value);
+    if (QAnyStringView::compare(item->text(column), QUtf8StringView(bytes)) != 0)
+        item->setText(column, fromUtf8(text));
 }
 
 void RegisterList::showRemark(QTreeWidgetItem* item)
 {
-    const QString shown = RemarkTranslations::display(item->data(RemarkColumn, SourceRole).toString());
+    const QString shown = RemarkTranslations::display(QString::fromUtf8(item->data(RemarkColumn, SourceRole).toByteArray()));
     if (item->text(RemarkColumn) != shown)
         item->setText(RemarkColumn, shown);
 }
@@ -362,7 +365,7 @@ std::string RegisterList::getCellText(int row, int column) const
     if (row == reusedRow_ && pendingEmpty_[std::size_t(column)])
         return {};
     if (column == RemarkColumn)
-        return source->data(column, SourceRole).toString().toStdString();
+        return source->data(column, SourceRole).toByteArray().toStdString();
     return source->text(column).toStdString();
 }
 
