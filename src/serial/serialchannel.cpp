@@ -16,6 +16,7 @@
 #include <QWaitCondition>
 
 #include <algorithm>
+#include <climits>
 #include <chrono>
 #include <cmath>
 #include <cstdint>
@@ -183,6 +184,9 @@ public:
     qint64 write(const QByteArray& bytes);
     bool changeBaud(int baud);
     void close();
+#ifdef Q_OS_UNIX
+    bool writeToDevice(const QByteArray& bytes, const QDeadlineTimer& deadline);
+#endif
 
 private:
     void onReadyRead();
@@ -309,15 +313,21 @@ qint64 SerialReader::write(const QByteArray& bytes)
     const qint64 sentAt = lineTimeNowUs();
     lastWriteAt_ = sentAt;
     burst_ = 0;
-    if (port_->write(bytes) != bytes.size())
-        return -1;
     // The line's own worst case: 1000 ms a byte plus 1000 ms.
     QDeadlineTimer deadline(1000LL * bytes.size() + 1000);
+#ifdef Q_OS_UNIX
+    // Straight to the device: the port's own buffered write took three more
+    // rounds of this thread's event loop for every request.
+    const bool written = writeToDevice(bytes, deadline);
+#else
+    if (port_->write(bytes) != bytes.size())
+        return -1;
     while (port_ && port_->isOpen() && port_->bytesToWrite() > 0) {
         if (!port_->waitForBytesWritten(static_cast<int>(deadline.remainingTime())))
             break;
     }
     const bool written = port_ && port_->isOpen() && port_->bytesToWrite() == 0;
+#endif
     // What a failed write left behind must not go out later, when nobody
     // expects it any more.
     if (!written && port_ && port_->isOpen())
@@ -325,6 +335,37 @@ qint64 SerialReader::write(const QByteArray& bytes)
     qCDebug(lcSerial) << "wrote" << bytes.size() << "bytes:" << written;
     return written ? sentAt : -1;
 }
+
+#ifdef Q_OS_UNIX
+bool SerialReader::writeToDevice(const QByteArray& bytes, const QDeadlineTimer& deadline)
+{
+    const int fd = static_cast<int>(port_->handle());
+    const char* data = bytes.constData();
+    qsizetype left = bytes.size();
+    while (left > 0) {
+        const ssize_t n = ::write(fd, data, static_cast<std::size_t>(left));
+        if (n > 0) {
+            data += n;
+            left -= n;
+            continue;
+        }
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK)
+            return false;
+        // The driver takes no more for now (output stopped, a full queue).
+        const qint64 waitMs = deadline.remainingTime();
+        if (waitMs == 0)
+            return false;
+        pollfd p{fd, POLLOUT, 0};
+        if (::poll(&p, 1, static_cast<int>(std::min<qint64>(waitMs, INT_MAX))) < 0 && errno != EINTR)
+            return false;
+        if (p.revents & (POLLERR | POLLHUP | POLLNVAL))
+            return false;
+    }
+    return true;
+}
+#endif
 
 bool SerialReader::changeBaud(int baud)
 {
