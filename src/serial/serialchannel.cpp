@@ -433,11 +433,12 @@ void SerialReader::onReadyRead()
 }
 
 // A burst that has gone on for a while is likely to go on: the gathering
-// allows for as many bytes as are waiting already, at least three, so a read
-// reply at 9600 baud takes about ten wakes instead of thirty. It is cut short
-// when the last read shows the line fell silent during the one before (a
-// frame ended), and close to the end of a reply every byte is let through at
-// once, so that its last one is handed over the moment it arrives. Bytes that
+// allows for twice as many bytes as are waiting already, at least three, so a
+// read reply at 9600 baud takes about six reads instead of thirty. It is cut
+// short when the last read shows the line fell silent during the one before
+// (a frame ended), and it ends a character before the end of a reply, so that
+// the reply's last byte is handed over the moment it arrives; on a fast line,
+// where a timer is late by more than a character, three before. Bytes that
 // come faster than the baud rate (a pseudo-terminal, a driver catching up) are
 // gathered at their own pace, so a gathering never runs past the end of a
 // reply. Byte times stay those of their reads (spaced back a character apart),
@@ -446,14 +447,15 @@ void SerialReader::gatherAfterRead(qsizetype readBytes, qsizetype pending, qint6
 {
     const qint64 allowedFor = gatheredBytes_;
     gatheredBytes_ = 0;
-    if (charUs_ <= 0 || pending >= HandOverBytes - 3)
+    const qsizetype tail = charUs_ < EarlyHandOverBelowCharUs ? 3 : 1;
+    if (charUs_ <= 0 || pending >= HandOverBytes - tail)
         return;
     if (allowedFor > 0) {
         if (readBytes < allowedFor - 1)
             return;
         byteUs_ = std::min(byteUs_, sinceLastReadUs / readBytes);
     }
-    const qint64 bytes = std::min<qint64>(std::max<qint64>(3, pending), HandOverBytes - 3 - pending);
+    const qint64 bytes = std::min<qint64>(std::max<qint64>(3, 2 * pending), HandOverBytes - tail - pending);
     QMutexLocker lock(&gatherMutex_);
     if (workWaiting_)
         return;
