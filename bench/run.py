@@ -322,6 +322,9 @@ def idle():
     row(section, "CPU per read, shipped program", "%.3f ms" % per_read,
         "libmodbus, read + format 42 values: %.3f ms" % lib_per_read, "%.2f x libmodbus" % (per_read / lib_per_read),
         "libmodbus %d reads, bad %d, lost %d" % (m["reads"], m["bad"], m["lost"]))
+    for thread, key in (("user-interface thread", "ui"), ("reader thread", "reader")):
+        row(section, "of which the %s" % thread, "%.3f ms a read" % (1e3 * w[key + "_cpu_s"] / max(1, w["rendered"])), "", "",
+            "%.1f wake-ups a second" % (w[key + "_wakes"] / w["wall_s"]))
     row(section, "peak resident memory (VmHWM)", "%.1f MB" % (w["hwm_kb"] / 1024),
         "bare window %.1f MB" % (b["hwm_kb"] / 1024), "%.2f x" % (w["hwm_kb"] / b["hwm_kb"]))
     row("4 start, %d launches each" % launches, "launch to first paint of the window",

@@ -8,7 +8,9 @@
 // box, how long to measure after a warm-up, and where to write one line of
 // results (log=1 also ticks the measurement log):
 //   shown_ns=T cpu_s=S wall_s=S hwm_kb=N requests=N rendered=N discarded=N
-//   lost=N per_second=a,b,...
+//   lost=N ui_cpu_s=S ui_wakes=N reader_cpu_s=S reader_wakes=N per_second=a,b,...
+// (the user-interface and reader threads' CPU and the times each went to
+// sleep and was woken, over the measured seconds).
 // then closes the window, so the program exits as after a click on close.
 // Without period the window is only shown and closed again (start-up figure).
 
@@ -20,6 +22,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QGenericPlugin>
@@ -29,7 +32,39 @@
 #include <QTimer>
 #include <QWidget>
 
+#include <algorithm>
+
 namespace {
+
+// What a thread of this process used: CPU in nanoseconds (schedstat) and the
+// times it gave up the processor of its own accord, each followed by a wake-up.
+struct ThreadUse {
+    long long cpuNs = 0;
+    long long wakes = 0;
+};
+
+// The thread of this process whose name is `name`; the first thread for "".
+ThreadUse threadUse(const QString& name)
+{
+    const QDir tasks(QStringLiteral("/proc/self/task"));
+    QStringList ids = tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+    std::sort(ids.begin(), ids.end(), [](const QString& a, const QString& b) { return a.toLongLong() < b.toLongLong(); });
+    for (const QString& id : ids) {
+        const auto read = [&](const char* file) {
+            QFile f(tasks.filePath(id + QLatin1Char('/') + QLatin1String(file)));
+            return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+        };
+        if (!name.isEmpty() && QString::fromUtf8(read("comm").trimmed()) != name)
+            continue;
+        ThreadUse use;
+        use.cpuNs = read("schedstat").split(' ').value(0).toLongLong();
+        for (const QByteArray& line : read("status").split('\n'))
+            if (line.startsWith("voluntary_ctxt_switches:"))
+                use.wakes = line.mid(24).trimmed().toLongLong();
+        return use;
+    }
+    return {};
+}
 
 class Driver : public QObject {
     Q_OBJECT
@@ -49,8 +84,14 @@ public:
 public slots:
     void onRendered()
     {
-        if (measuring_)
-            ++rendered_, ++perSecond_.back();
+        if (!measuring_)
+            return;
+        ++rendered_;
+        // Counted into its second from the clock: a timer of the driver's own
+        // would wake the program once a second more than it wakes by itself.
+        const qsizetype second = qsizetype(wall_.elapsed() / 1000);
+        if (second < perSecond_.size())
+            ++perSecond_[second];
     }
     void onDiscarded()
     {
@@ -130,18 +171,15 @@ private:
         const int warmupMs = int(options_.value(QStringLiteral("warmup"), QStringLiteral("2")).toDouble() * 1000);
         QTimer::singleShot(warmupMs, this, [this] {
             measuring_ = true;
-            perSecond_.push_back(0);
+            perSecond_.fill(0, seconds());
             cpuAtStart_ = cpuSeconds();
+            uiAtStart_ = threadUse(QString());
+            readerAtStart_ = threadUse(QStringLiteral("serial reader"));
             wall_.start();
-            second_.setInterval(1000);
+            second_.setSingleShot(true);
             second_.setTimerType(Qt::PreciseTimer);
-            connect(&second_, &QTimer::timeout, this, [this] {
-                if (int(perSecond_.size()) >= seconds())
-                    finish();
-                else
-                    perSecond_.push_back(0);
-            });
-            second_.start();
+            connect(&second_, &QTimer::timeout, this, &Driver::finish);
+            second_.start(seconds() * 1000);
         });
     }
 
@@ -170,12 +208,14 @@ private:
         second_.stop();
         const double cpu = measuring_ ? cpuSeconds() - cpuAtStart_ : 0;
         const double wall = measuring_ ? double(wall_.nsecsElapsed()) / 1e9 : 0;
+        const ThreadUse ui = threadUse(QString());
+        const ThreadUse reader = threadUse(QStringLiteral("serial reader"));
         measuring_ = false;
         QStringList seconds;
         for (int n : perSecond_)
             seconds << QString::number(n);
         const QString line = QStringLiteral("shown_ns=%1 cpu_s=%2 wall_s=%3 hwm_kb=%4 requests=%5 rendered=%6 "
-                                            "discarded=%7 lost=%8 per_second=%9\n")
+                                            "discarded=%7 lost=%8 ")
                                  .arg(shownNs_)
                                  .arg(cpu, 0, 'f', 4)
                                  .arg(wall, 0, 'f', 4)
@@ -184,7 +224,12 @@ private:
                                  .arg(rendered_)
                                  .arg(discarded_)
                                  .arg(lost_)
-                                 .arg(seconds.join(QLatin1Char(',')));
+                             + QStringLiteral("ui_cpu_s=%1 ui_wakes=%2 reader_cpu_s=%3 reader_wakes=%4 per_second=%5\n")
+                                   .arg(double(ui.cpuNs - uiAtStart_.cpuNs) / 1e9, 0, 'f', 4)
+                                   .arg(ui.wakes - uiAtStart_.wakes)
+                                   .arg(double(reader.cpuNs - readerAtStart_.cpuNs) / 1e9, 0, 'f', 4)
+                                   .arg(reader.wakes - readerAtStart_.wakes)
+                                   .arg(seconds.join(QLatin1Char(',')));
         QFile out(options_.value(QStringLiteral("out")));
         if (out.open(QIODevice::WriteOnly | QIODevice::Truncate))
             out.write(line.toUtf8());
@@ -199,6 +244,8 @@ private:
     long long shownNs_ = 0;
     bool measuring_ = false;
     double cpuAtStart_ = 0;
+    ThreadUse uiAtStart_;
+    ThreadUse readerAtStart_;
     QElapsedTimer wall_;
     QList<int> perSecond_;
     long long requests_ = 0;
