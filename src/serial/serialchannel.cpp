@@ -230,6 +230,10 @@ namespace {
 constexpr qsizetype HandOverBytes = 89; // the longest frame the meter sends: a read reply
 // Above 19200 baud (a character time under 521 us).
 constexpr qint64 EarlyHandOverBelowCharUs = 500;
+// The meter's frames other than a read reply: its answer to a write (the
+// request's 8 bytes again) and its refusal (5).
+constexpr qsizetype LongestShortFrame = 8;
+constexpr qint64 LongestGatheringUs = 100'000;
 
 int quietGapMs(int baud)
 {
@@ -432,30 +436,36 @@ void SerialReader::onReadyRead()
     }
 }
 
-// A burst that has gone on for a while is likely to go on: the gathering
-// allows for twice as many bytes as are waiting already, at least three, so a
-// read reply at 9600 baud takes about six reads instead of thirty. It is cut
-// short when the last read shows the line fell silent during the one before
-// (a frame ended), and it ends a character before the end of a reply, so that
-// the reply's last byte is handed over the moment it arrives; on a fast line,
-// where a timer is late by more than a character, three before. Bytes that
-// come faster than the baud rate (a pseudo-terminal, a driver catching up) are
-// gathered at their own pace, so a gathering never runs past the end of a
-// reply. Byte times stay those of their reads (spaced back a character apart),
-// so a frame that ends during a gathering is timed late by at most that gathering.
+// A burst that has gone on for a while is likely to go on. The first gathering
+// allows for two bytes more than the meter's short frames take; a burst longer
+// than them gathers for the rest of a read reply (100 ms of the line at most,
+// twice the bytes waiting at least). A read reply at 9600 baud takes three
+// reads instead of thirty. A gathering is cut short when the last read shows
+// the line fell silent during the one before (a frame ended). On a slow line it
+// ends with the reply's last byte, which is then read with the rest; on a fast
+// line, where a timer is late by more than a character, three bytes before,
+// which are read as they come. Bytes that come faster than the baud rate (a
+// pseudo-terminal, a driver catching up) are gathered at their own pace, so a
+// gathering never runs past the end of a reply. Byte times stay those of their
+// reads (spaced back a character apart), so a frame that ends during a
+// gathering is timed late by at most that gathering.
 void SerialReader::gatherAfterRead(qsizetype readBytes, qsizetype pending, qint64 sinceLastReadUs)
 {
     const qint64 allowedFor = gatheredBytes_;
     gatheredBytes_ = 0;
-    const qsizetype tail = charUs_ < EarlyHandOverBelowCharUs ? 3 : 1;
+    const qsizetype tail = charUs_ < EarlyHandOverBelowCharUs ? 3 : 0;
     if (charUs_ <= 0 || pending >= HandOverBytes - tail)
         return;
     if (allowedFor > 0) {
         if (readBytes < allowedFor - 1)
             return;
-        byteUs_ = std::min(byteUs_, sinceLastReadUs / readBytes);
+        byteUs_ = std::max<qint64>(1, std::min(byteUs_, sinceLastReadUs / readBytes));
     }
-    const qint64 bytes = std::min<qint64>(std::max<qint64>(3, 2 * pending), HandOverBytes - tail - pending);
+    // Past the end of a short frame, so that the next read shows it ended;
+    // a burst longer than one is a read reply or text.
+    qint64 bytes = pending <= LongestShortFrame ? std::max<qint64>(3, LongestShortFrame + 2 - pending)
+                                                : std::max(2 * pending, LongestGatheringUs / byteUs_);
+    bytes = std::min<qint64>(bytes, HandOverBytes - tail - pending);
     QMutexLocker lock(&gatherMutex_);
     if (workWaiting_)
         return;

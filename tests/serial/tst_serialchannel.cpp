@@ -104,6 +104,8 @@ private slots:
     void bytesCarryTheirLineTimes();
     void bytesTricklingInAreHandedOverTogether_data();
     void bytesTricklingInAreHandedOverTogether();
+    void shortFramesAreNotHeldForAReply_data();
+    void shortFramesAreNotHeldForAReply();
     void sendDuringAGatheringGoesOutAtOnce();
     void handOverFollowsAChangedBaudRate();
     void stalledWriteFailsWithinItsLimit();
@@ -502,6 +504,42 @@ void TestSerialChannel::bytesTricklingInAreHandedOverTogether()
     QVERIFY2(writeSpread >= (count - 1) * 2000, qPrintable(QString::number(writeSpread)));
     QVERIFY2(deliverySpread < writeSpread / 4, qPrintable(QStringLiteral("%1 us of %2").arg(deliverySpread).arg(writeSpread)));
     QVERIFY(deliveredAt.front() >= lastWritten);
+}
+
+// A read reply at 9600 baud gathers in long stretches; the meter's short
+// frames, a refusal (5 bytes) and its answer to a write (8), must not wait
+// for the rest of a reply that never comes (80 ms at that rate). The bytes
+// come a character time (1.04 ms) apart, the quiet that ends a frame is 3.6 ms.
+void TestSerialChannel::shortFramesAreNotHeldForAReply_data()
+{
+    QTest::addColumn<QByteArray>("frame");
+    QTest::newRow("refusal") << hex("018302C0F1");
+    QTest::newRow("answer to a write") << hex("0106000C04B0C8D4");
+}
+
+void TestSerialChannel::shortFramesAreNotHeldForAReply()
+{
+    QFETCH(QByteArray, frame);
+    auto channel = std::make_unique<SerialChannel>(*settings_);
+    channel->setPortNumber(1);
+    channel->setBaudRate(9600);
+    QCOMPARE(channel->openChannel(), 1);
+    QByteArray received;
+    qint64 deliveredAt = 0;
+    connect(channel.get(), &SerialChannel::byteReceived, this, [&](int value) {
+        received.append(char(value));
+        deliveredAt = lineTimeNowUs();
+    });
+
+    qint64 lastWritten = 0;
+    for (char byte : frame) {
+        pty_->write(QByteArray(1, byte));
+        lastWritten = lineTimeNowUs();
+        std::this_thread::sleep_for(std::chrono::microseconds(1042));
+    }
+    QTRY_COMPARE(received, frame);
+    const qint64 heldMs = (deliveredAt - lastWritten) / 1000;
+    QVERIFY2(heldMs < 40, qPrintable(QStringLiteral("handed over %1 ms after its last byte").arg(heldMs)));
 }
 
 // Within a burst the reader thread lets bytes gather for longer the longer
