@@ -8,6 +8,7 @@
 #include <QHash>
 #include <QHeaderView>
 #include <QLineEdit>
+#include <QPaintEvent>
 #include <QPainter>
 #include <QStyledItemDelegate>
 #include <QTextLayout>
@@ -59,6 +60,8 @@ public:
 
     void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override
     {
+        if (!list_->painting_.isEmpty() && !list_->painting_.intersects(option.rect))
+            return;
         QStyleOptionViewItem opt = option;
         initStyleOption(&opt, index);
         if (!paintPlainText(painter, opt))
@@ -256,6 +259,13 @@ void RegisterList::changeEvent(QEvent* event)
     if (event->type() == QEvent::LanguageChange)
         retranslate();
     QTreeWidget::changeEvent(event);
+}
+
+void RegisterList::paintEvent(QPaintEvent* event)
+{
+    painting_ = event->region();
+    QTreeWidget::paintEvent(event);
+    painting_ = QRegion();
 }
 
 int RegisterList::cellWidthFor(const QString& text) const

@@ -48,6 +48,7 @@ protected:
     void closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditHint hint) override;
     void focusInEvent(QFocusEvent* event) override;
     void changeEvent(QEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
 
 private:
     friend class RegisterListDelegate;
@@ -82,4 +83,7 @@ private:
     bool flushPosted_ = false;
     // A real removal moves the current row without the operator.
     int quiet_ = 0;
+    // What the paint under way covers: the view draws every cell of a row that
+    // needs any, and most of them would only be clipped away.
+    QRegion painting_;
 };

@@ -148,6 +148,7 @@ private slots:
     void editorOpensOnlyOnSettledRows();
     void cellsLookAsTheStyleDrawsThem_data();
     void cellsLookAsTheStyleDrawsThem();
+    void repaintOfAReadingShowsWhatAWholePaintShows();
 
 private:
     void render(const ReplyFixture& reply) { renderRegisters(reply.items(), state_, *list_); }
@@ -445,6 +446,36 @@ void TestRegisterList::cellsLookAsTheStyleDrawsThem()
     for (int y = 0; y < own.height(); ++y) {
         for (int x = 0; x < own.width(); ++x) {
             if (own.pixel(x, y) != styles.pixel(x, y) && differing++ == 0)
+                first = QPoint(x, y);
+        }
+    }
+    QVERIFY2(differing == 0, qPrintable(QStringLiteral("%1 pixels differ, the first at %2, %3")
+                                            .arg(differing).arg(first.x()).arg(first.y())));
+}
+
+// A reading repaints only the cells whose texts changed; what the window then
+// shows (its backing store) must be what painting the whole list shows.
+void TestRegisterList::repaintOfAReadingShowsWhatAWholePaintShows()
+{
+    list_->show();
+    QVERIFY(QTest::qWaitForWindowExposed(list_.get()));
+    PaintCounter counter;
+    list_->viewport()->installEventFilter(&counter);
+    renderSettled(ordinaryReply());
+    QVERIFY(counter.waitUntilStill());
+    // Rows 3 (voltage, with its remark), 8 and 35 change; a cell of each
+    // other column and every other row stays.
+    renderSettled(ordinaryReply().set(3, 1299).set(8, 124).set(35, 1));
+    QVERIFY(counter.waitUntilStill());
+
+    const QImage shown = list_->screen()->grabWindow(list_->winId()).toImage().convertToFormat(QImage::Format_RGB32);
+    const QImage whole = list_->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    QCOMPARE(shown.size(), whole.size());
+    int differing = 0;
+    QPoint first;
+    for (int y = 0; y < shown.height(); ++y) {
+        for (int x = 0; x < shown.width(); ++x) {
+            if (shown.pixel(x, y) != whole.pixel(x, y) && differing++ == 0)
                 first = QPoint(x, y);
         }
     }
