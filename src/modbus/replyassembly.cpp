@@ -127,10 +127,21 @@ ReplyAssembly::Verdict ReplyAssembly::checkReplyItems(Wire& wire) const
     if (replyItems.size() < std::size_t(ReplyLength))
         return {ReplyFault::Garbled};
 
+    // An item is a byte as this assembly writes one: the number's own
+    // decimal digits, 0 to 255, no sign, blank or leading zero. Read here
+    // digit by digit; converting each item there and back cost as much as
+    // everything else between an answer's last byte and the next request.
     for (int k = 0; k < ReplyLength; ++k) {
         const std::string& text = replyItems[std::size_t(k)];
-        const std::int32_t byte = textToInt(text);
-        if (byte < 0 || byte > 255 || !textEquals(text, intToText(byte)))
+        if (text.empty() || text.size() > 3 || (text.size() > 1 && text[0] == '0'))
+            return {ReplyFault::Garbled};
+        int byte = 0;
+        for (const char c : text) {
+            if (c < '0' || c > '9')
+                return {ReplyFault::Garbled};
+            byte = byte * 10 + (c - '0');
+        }
+        if (byte > 255)
             return {ReplyFault::Garbled};
         wire[std::size_t(k)] = static_cast<std::uint8_t>(byte);
     }

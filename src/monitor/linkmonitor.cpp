@@ -8,6 +8,9 @@
 
 #include <QEvent>
 #include <QLabel>
+#include <QPainter>
+#include <QPaintEvent>
+#include <QtMath>
 #include <QPushButton>
 #include <QStringList>
 
@@ -37,16 +40,80 @@ QString faultName(int fault, int detail)
 
 void SteadyLabel::setSteadyText(const QString& text)
 {
+    if (text == this->text())
+        return;
     setText(text);
+    laidOutValid_ = false;
     fit(false);
 }
 
 bool SteadyLabel::event(QEvent* event)
 {
     const bool done = QLabel::event(event);
+    if (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange
+        || event->type() == QEvent::LayoutDirectionChange)
+        laidOutValid_ = false;
     if (event->type() == QEvent::Polish || event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange)
         refit();
     return done;
+}
+
+bool SteadyLabel::drawsPlainLine() const
+{
+    // Anything else (rich text, wrapping, a frame's indent, a shortcut, a
+    // disabled label's etching) the label draws itself.
+    return textFormat() == Qt::PlainText && !wordWrap() && isEnabled() && pixmap().isNull() && !movie()
+           && buddy() == nullptr && indent() < 0 && frameWidth() == 0 && layoutDirection() == Qt::LeftToRight
+           && alignment() == (Qt::AlignLeft | Qt::AlignVCenter) && !text().isEmpty()
+           && !text().contains(QLatin1Char('\n')) && !text().contains(QLatin1Char('\t'));
+}
+
+const QTextLayout& SteadyLabel::laidOut()
+{
+    if (!laidOutValid_) {
+        // As QPainter::drawText lays out a line: no wrapping, left to right,
+        // the line at the top, as wide as it needs.
+        layout_.clearLayout();
+        layout_.setText(text());
+        layout_.setFont(font());
+        QTextOption option;
+        option.setWrapMode(QTextOption::ManualWrap);
+        option.setTextDirection(Qt::LeftToRight);
+        layout_.setTextOption(option);
+        layout_.setCacheEnabled(true);
+        layout_.beginLayout();
+        QTextLine line = layout_.createLine();
+        if (line.isValid()) {
+            line.setLineWidth(0x01000000);
+            line.setPosition(QPointF(0, 0));
+        }
+        layout_.endLayout();
+        laidOutValid_ = true;
+    }
+    return layout_;
+}
+
+void SteadyLabel::paintEvent(QPaintEvent* event)
+{
+    if (!drawsPlainLine()) {
+        QLabel::paintEvent(event);
+        return;
+    }
+    const QTextLayout& layout = laidOut();
+    if (layout.lineCount() != 1) {
+        QLabel::paintEvent(event);
+        return;
+    }
+    QPainter painter(this);
+    const QRect r = contentsRect().adjusted(margin(), margin(), -margin(), -margin());
+    const QTextLine line = layout.lineAt(0);
+    // Centred in the height as the painter centres it, and clipped only
+    // when it does not fit.
+    const QRectF bounds(r.x(), r.y() + (r.height() - line.height()) / 2, line.naturalTextWidth(), line.height());
+    painter.setPen(QPen(palette().brush(foregroundRole()), painter.pen().widthF()));
+    if (!QRectF(r).contains(bounds))
+        painter.setClipRect(r, Qt::IntersectClip);
+    line.draw(&painter, bounds.topLeft());
 }
 
 void SteadyLabel::fit(bool exactly)
@@ -54,8 +121,10 @@ void SteadyLabel::fit(bool exactly)
     // As the label measures a line of plain text; its own size hint would not
     // come out below the width it holds.
     const QMargins margins = contentsMargins();
-    const int needed = fontMetrics().boundingRect(QRect(0, 0, 2000, 2000), Qt::AlignLeft, text()).width()
-                       + margins.left() + margins.right() + 2 * frameWidth() + 2 * margin() + std::max(0, indent());
+    const int textWidth = drawsPlainLine() && laidOut().lineCount() == 1
+                              ? qCeil(laidOut().lineAt(0).naturalTextWidth())
+                              : fontMetrics().boundingRect(QRect(0, 0, 2000, 2000), Qt::AlignLeft, text()).width();
+    const int needed = textWidth + margins.left() + margins.right() + 2 * frameWidth() + 2 * margin() + std::max(0, indent());
     if (exactly ? needed != minimumWidth() : needed > minimumWidth())
         setFixedWidth(needed);
 }

@@ -8,6 +8,7 @@
 #include <QLabel>
 #include <QObject>
 #include <QPointer>
+#include <QTextLayout>
 #include <QTimer>
 
 class QPushButton;
@@ -19,6 +20,9 @@ class SerialChannel;
 // the layout leaves a widget of fixed size alone, so the row fixes its height
 // and the label its width, which grows when a text needs more room and fits
 // the text again on refit() and when the font or style changes.
+// It draws a line of plain text itself, from a layout made once per text:
+// the label lays its text out again for every paint, and measuring it for
+// the width cost as much again, on every table.
 class SteadyLabel final : public QLabel {
 public:
     using QLabel::QLabel;
@@ -27,9 +31,16 @@ public:
 
 protected:
     bool event(QEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
 
 private:
     void fit(bool exactly);
+    // Whether the label shows a line of plain text the way drawn here.
+    bool drawsPlainLine() const;
+    // The text laid out as the label's painter lays it out, in its font.
+    const QTextLayout& laidOut();
+    QTextLayout layout_;
+    bool laidOutValid_ = false;
 };
 
 // The traffic monitor and the link counters of the main window. Capturing
