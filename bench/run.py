@@ -160,7 +160,7 @@ def rendering_alone():
 def line_rate():
     """The shipped window on its shortest refresh period against a meter paced
     exactly at the baud rate, next to libmodbus reading back to back."""
-    seconds = 5 if args.quick else 20
+    seconds = args.line_seconds or (5 if args.quick else 20)
     runs = 2 if args.quick else 3
     for baud in (115200, 9600):
         limit = baud / 10 / (8 + 89)
@@ -338,6 +338,8 @@ def main():
     parser.add_argument("--build", required=True)
     parser.add_argument("--quick", action="store_true", help="fewer reads and shorter runs, for a first look")
     parser.add_argument("--only", default="1234", help="which benchmarks, e.g. 13")
+    parser.add_argument("--line-seconds", type=int, default=0,
+                        help="length of each line-rate run (default 20, 5 with --quick)")
     args = parser.parse_args()
     BIN.update(sim=os.path.join(args.build, "tools/meter-sim/meter-sim"),
                program=os.path.join(args.build, "src/app/meterhost"),
