@@ -122,6 +122,22 @@ public:
     }
 };
 
+// How many pixels of two images of one size differ, and where the first is;
+// empty when none do.
+QString pixelDifferences(const QImage& a, const QImage& b)
+{
+    int differing = 0;
+    QPoint first;
+    for (int y = 0; y < a.height(); ++y) {
+        for (int x = 0; x < a.width(); ++x) {
+            if (a.pixel(x, y) != b.pixel(x, y) && differing++ == 0)
+                first = QPoint(x, y);
+        }
+    }
+    return differing == 0 ? QString()
+                          : QStringLiteral("%1 pixels differ, the first at %2, %3").arg(differing).arg(first.x()).arg(first.y());
+}
+
 // Register values of an ordinary reply: 12.34 V, 1.234 A, 25.3 ℃, 123 Wh.
 ReplyFixture ordinaryReply()
 {
@@ -441,16 +457,8 @@ void TestRegisterList::cellsLookAsTheStyleDrawsThem()
     const QImage styles = list_->viewport()->grab().toImage();
     list_->setItemDelegate(delegate);
     QCOMPARE(own.size(), styles.size());
-    int differing = 0;
-    QPoint first;
-    for (int y = 0; y < own.height(); ++y) {
-        for (int x = 0; x < own.width(); ++x) {
-            if (own.pixel(x, y) != styles.pixel(x, y) && differing++ == 0)
-                first = QPoint(x, y);
-        }
-    }
-    QVERIFY2(differing == 0, qPrintable(QStringLiteral("%1 pixels differ, the first at %2, %3")
-                                            .arg(differing).arg(first.x()).arg(first.y())));
+    const QString differences = pixelDifferences(own, styles);
+    QVERIFY2(differences.isEmpty(), qPrintable(differences));
 }
 
 // A reading repaints only the cells whose texts changed; what the window then
@@ -471,16 +479,8 @@ void TestRegisterList::repaintOfAReadingShowsWhatAWholePaintShows()
     const QImage shown = list_->screen()->grabWindow(list_->winId()).toImage().convertToFormat(QImage::Format_RGB32);
     const QImage whole = list_->grab().toImage().convertToFormat(QImage::Format_RGB32);
     QCOMPARE(shown.size(), whole.size());
-    int differing = 0;
-    QPoint first;
-    for (int y = 0; y < shown.height(); ++y) {
-        for (int x = 0; x < shown.width(); ++x) {
-            if (shown.pixel(x, y) != whole.pixel(x, y) && differing++ == 0)
-                first = QPoint(x, y);
-        }
-    }
-    QVERIFY2(differing == 0, qPrintable(QStringLiteral("%1 pixels differ, the first at %2, %3")
-                                            .arg(differing).arg(first.x()).arg(first.y())));
+    const QString differences = pixelDifferences(shown, whole);
+    QVERIFY2(differences.isEmpty(), qPrintable(differences));
 }
 
 #include "tst_registerlist.moc"
