@@ -126,7 +126,7 @@ private:
     std::unique_ptr<PtyPair> pty_;
 
     // A channel on COM1, mapped to the pseudo-terminal.
-    std::unique_ptr<SerialChannel> openedChannel();
+    std::unique_ptr<SerialChannel> openedChannel(int baud = 9600);
 };
 
 void TestSerialChannel::init()
@@ -147,11 +147,11 @@ void TestSerialChannel::cleanup()
     dir_.reset();
 }
 
-std::unique_ptr<SerialChannel> TestSerialChannel::openedChannel()
+std::unique_ptr<SerialChannel> TestSerialChannel::openedChannel(int baud)
 {
     auto channel = std::make_unique<SerialChannel>(*settings_);
     channel->setPortNumber(1);
-    channel->setBaudRate(9600);
+    channel->setBaudRate(baud);
     if (channel->openChannel() != 1)
         qWarning() << "open failed:" << channel->lastOpenError();
     return channel;
@@ -474,10 +474,8 @@ void TestSerialChannel::bytesTricklingInAreHandedOverTogether_data()
 void TestSerialChannel::bytesTricklingInAreHandedOverTogether()
 {
     QFETCH(int, count);
-    auto channel = std::make_unique<SerialChannel>(*settings_);
-    channel->setPortNumber(1);
-    channel->setBaudRate(1200);
-    QCOMPARE(channel->openChannel(), 1);
+    auto channel = openedChannel(1200);
+    QVERIFY(channel->isOpen());
     QList<int> values;
     QList<qint64> deliveredAt;
     connect(channel.get(), &SerialChannel::byteReceived, this, [&](int value) {
@@ -520,10 +518,8 @@ void TestSerialChannel::shortFramesAreNotHeldForAReply_data()
 void TestSerialChannel::shortFramesAreNotHeldForAReply()
 {
     QFETCH(QByteArray, frame);
-    auto channel = std::make_unique<SerialChannel>(*settings_);
-    channel->setPortNumber(1);
-    channel->setBaudRate(9600);
-    QCOMPARE(channel->openChannel(), 1);
+    auto channel = openedChannel();
+    QVERIFY(channel->isOpen());
     QByteArray received;
     qint64 deliveredAt = 0;
     connect(channel.get(), &SerialChannel::byteReceived, this, [&](int value) {
@@ -547,10 +543,8 @@ void TestSerialChannel::shortFramesAreNotHeldForAReply()
 // second once 16 bytes are in. A send meanwhile must not wait for it.
 void TestSerialChannel::sendDuringAGatheringGoesOutAtOnce()
 {
-    auto channel = std::make_unique<SerialChannel>(*settings_);
-    channel->setPortNumber(1);
-    channel->setBaudRate(150);
-    QCOMPARE(channel->openChannel(), 1);
+    auto channel = openedChannel(150);
+    QVERIFY(channel->isOpen());
 
     std::atomic<bool> stop{false};
     std::thread meter([&] {
@@ -578,10 +572,8 @@ void TestSerialChannel::sendDuringAGatheringGoesOutAtOnce()
 // (318 ms) to 115200 baud (1.75 ms), at once.
 void TestSerialChannel::handOverFollowsAChangedBaudRate()
 {
-    auto channel = std::make_unique<SerialChannel>(*settings_);
-    channel->setPortNumber(1);
-    channel->setBaudRate(110);
-    QCOMPARE(channel->openChannel(), 1);
+    auto channel = openedChannel(110);
+    QVERIFY(channel->isOpen());
     QCOMPARE(channel->changeBaudRate(115200), 1);
     QList<int> values;
     qint64 deliveredAt = 0;
