@@ -346,7 +346,12 @@ def main():
                plugins=os.path.join(args.build, "bench/plugins"),
                reads=os.path.join(args.build, "bench/bench_reads"),
                idle=os.path.join(args.build, "bench/bench_idle"),
-               libmodbus=os.path.join(args.build, "bench/bench_libmodbus"))
+               libmodbus=os.path.join(args.build, "bench/bench_libmodbus"),
+               machine=os.path.join(args.build, "bench/bench_machine"))
+
+    # The same build measures differently where a wake-up or an instruction
+    # costs more; this says which kind of machine the figures come from.
+    machine = fields(run([BIN["machine"]]))
 
     started = datetime.datetime.now(datetime.timezone.utc)
     for key, bench in (("1", round_trip), ("1", rendering_alone), ("2", line_rate), ("3", instructions), ("4", idle)):
@@ -355,7 +360,11 @@ def main():
 
     header = ("what", "figure", "reference", "ratio", "note")
     lines = ["Benchmarks %s, %d cores, %s" % (started.strftime("%Y-%m-%d %H:%M UTC"), os.cpu_count(),
-                                              "quick" if args.quick else "full"), ""]
+                                              "quick" if args.quick else "full"),
+             "",
+             "This machine: a wake-up of a thread asleep 250 ms in poll() costs %.1f µs of CPU, a step of a "
+             "chain of dependent multiply-adds %.2f ns (bench/machine.c)." % (machine["wake_us"], machine["madd_ns"]),
+             ""]
     section = None
     for s, *cells in rows:
         if s != section:

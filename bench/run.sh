@@ -13,5 +13,5 @@ if ! command -v valgrind >/dev/null; then
   else sudo apt-get install -y -q --no-install-recommends valgrind; fi
 fi
 cmake -S "$here" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DMETERHOST_BENCH=ON >/dev/null
-cmake --build "$build" -j"$(nproc)" --target meter-sim meterhost meterbench bench_reads bench_idle bench_libmodbus
+cmake --build "$build" -j"$(nproc)" --target meter-sim meterhost meterbench bench_reads bench_idle bench_libmodbus bench_machine
 exec /usr/bin/python3 "$here/bench/run.py" --build "$build" "$@"
