@@ -351,6 +351,8 @@ def main():
 
     # The same build measures differently where a wake-up or an instruction
     # costs more; this says which kind of machine the figures come from.
+    if not os.path.exists(BIN["machine"]):
+        sys.exit("%s is missing: cmake --build %s --target bench_machine" % (BIN["machine"], args.build))
     machine = fields(run([BIN["machine"]]))
 
     started = datetime.datetime.now(datetime.timezone.utc)
