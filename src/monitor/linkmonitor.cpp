@@ -93,20 +93,20 @@ const QTextLayout& SteadyLabel::laidOut()
     return layout_;
 }
 
+bool SteadyLabel::drawsOneLine()
+{
+    return drawsPlainLine() && laidOut().lineCount() == 1;
+}
+
 void SteadyLabel::paintEvent(QPaintEvent* event)
 {
-    if (!drawsPlainLine()) {
-        QLabel::paintEvent(event);
-        return;
-    }
-    const QTextLayout& layout = laidOut();
-    if (layout.lineCount() != 1) {
+    if (!drawsOneLine()) {
         QLabel::paintEvent(event);
         return;
     }
     QPainter painter(this);
     const QRect r = contentsRect().adjusted(margin(), margin(), -margin(), -margin());
-    const QTextLine line = layout.lineAt(0);
+    const QTextLine line = laidOut().lineAt(0);
     // Centred in the height as the painter centres it, and clipped only
     // when it does not fit.
     const QRectF bounds(r.x(), r.y() + (r.height() - line.height()) / 2, line.naturalTextWidth(), line.height());
@@ -121,7 +121,7 @@ void SteadyLabel::fit(bool exactly)
     // As the label measures a line of plain text; its own size hint would not
     // come out below the width it holds.
     const QMargins margins = contentsMargins();
-    const int textWidth = drawsPlainLine() && laidOut().lineCount() == 1
+    const int textWidth = drawsOneLine()
                               ? qCeil(laidOut().lineAt(0).naturalTextWidth())
                               : fontMetrics().boundingRect(QRect(0, 0, 2000, 2000), Qt::AlignLeft, text()).width();
     const int needed = textWidth + margins.left() + margins.right() + 2 * frameWidth() + 2 * margin() + std::max(0, indent());

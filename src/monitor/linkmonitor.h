@@ -37,6 +37,8 @@ private:
     void fit(bool exactly);
     // Whether the label shows a line of plain text the way drawn here.
     bool drawsPlainLine() const;
+    // ... and it lays out as one line, so it is drawn here.
+    bool drawsOneLine();
     // The text laid out as the label's painter lays it out, in its font.
     const QTextLayout& laidOut();
     QTextLayout layout_;
