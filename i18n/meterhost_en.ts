@@ -1347,6 +1347,46 @@
         <source>设备地址：文件中的 %1 不是 1 到 247 的地址，不能写入</source>
         <translation>device address: %1 in the file is not an address from 1 to 247 and cannot be written</translation>
     </message>
+    <message>
+        <source>序列号（寄存器 38–40）</source>
+        <translation>serial number (registers 38–40)</translation>
+    </message>
+    <message>
+        <source>IP 地址（寄存器 35–36）</source>
+        <translation>IP address (registers 35–36)</translation>
+    </message>
+    <message>
+        <source>IP 端口号（寄存器 37）</source>
+        <translation>IP port (register 37)</translation>
+    </message>
+    <message>
+        <source>与当前仪表不同：%1。这些寄存器不会默认勾选。</source>
+        <translation>Different from this meter: %1. These registers are not ticked by default.</translation>
+    </message>
+    <message>
+        <source>、</source>
+        <translation>, </translation>
+    </message>
+    <message>
+        <source>超过写入上限：将写入 %1（原始值 %2）</source>
+        <translation>above the write limit: %1 will be written (raw value %2)</translation>
+    </message>
+    <message>
+        <source>；</source>
+        <translation>; </translation>
+    </message>
+    <message>
+        <source>设备地址：文件中的 %1 超过写入上限 %2，不能写入</source>
+        <translation>device address: %1 in the file is above the write limit %2 and cannot be written</translation>
+    </message>
+    <message>
+        <source>序列号：标识这台仪表，确定要复制时才勾选</source>
+        <translation>serial number: identifies this meter; tick it only if you mean to copy it</translation>
+    </message>
+    <message>
+        <source>网络地址和端口：标识这台仪表，确定要复制时才勾选</source>
+        <translation>network address and port: identify this meter; tick only if you mean to copy them</translation>
+    </message>
 </context>
 <context>
     <name>SettingsStore</name>

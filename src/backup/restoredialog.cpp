@@ -3,6 +3,7 @@
 #include "app/appstate.h"
 #include "app/conversionrules.h"
 #include "backup/restoreplan.h"
+#include "registers/editvalue.h"
 #include "console/mainwindow.h"
 #include "console/periodtimer.h"
 #include "console/registerlist.h"
@@ -70,6 +71,13 @@ RestoreDialog::RestoreDialog(MainWindow& window, const QString& fileName,
         fileValues[std::size_t(entry.address)] = entry.raw;
     const MemoryTable now = renderValues(window_.state(), meterValues_);
     const MemoryTable file = renderValues(window_.state(), fileValues);
+    // What the writes would carry, clamped to the limits, as the table would show it.
+    RegisterValues writtenValues = fileValues;
+    for (const SettingsFile::Entry& entry : entries_)
+        writtenValues[std::size_t(entry.address)] = std::uint16_t(
+            RestorePlan::writtenValue(entry.raw, ConversionRules::textToInt(window_.state().limitList[std::size_t(entry.address)])));
+    const MemoryTable written = renderValues(window_.state(), writtenValues);
+    identity_ = RestorePlan::identityDifference(entries_, meterValues_);
 
     for (const SettingsFile::Entry& entry : entries_)
         if (entry.address >= 38 && entry.address <= 40) {
@@ -92,6 +100,7 @@ RestoreDialog::RestoreDialog(MainWindow& window, const QString& fileName,
     serialWarning_->setVisible(serialDiffers_ || !fileHasSerial_);
     layout->addWidget(serialWarning_);
 
+    clamped_.resize(entries_.size());
     table_ = new QTableWidget(int(entries_.size()), ColumnCount, this);
     table_->setObjectName(QStringLiteral("restoreTable"));
     table_->verticalHeader()->hide();
@@ -111,7 +120,9 @@ RestoreDialog::RestoreDialog(MainWindow& window, const QString& fileName,
         fileItem->setToolTip(QString::number(fileValue));
         table_->setItem(row, FileColumn, fileItem);
 
-        const bool writable = RestorePlan::mayWrite(address, fileValue);
+        if (writtenValues[std::size_t(address)] != fileValue)
+            clamped_[std::size_t(row)] = fromUtf8(shownText(written, address));
+        const bool writable = RestorePlan::mayWrite(address, fileValue, limit);
         auto* tick = new QTableWidgetItem;
         tick->setFlags(writable ? Qt::ItemIsEnabled | Qt::ItemIsUserCheckable | Qt::ItemIsSelectable
                                 : Qt::ItemIsSelectable);
@@ -121,7 +132,7 @@ RestoreDialog::RestoreDialog(MainWindow& window, const QString& fileName,
         table_->setItem(row, WriteColumn, tick);
 
         auto* cautionItem = cell(QString());
-        if (RestorePlan::cautionFor(address) != RestorePlan::Caution::None)
+        if (RestorePlan::cautionFor(address) != RestorePlan::Caution::None || !clamped_[std::size_t(row)].isEmpty())
             cautionItem->setForeground(QColor(0xb0, 0, 0));
         table_->setItem(row, CautionColumn, cautionItem);
         table_->setItem(row, ResultColumn, cell(QString()));
@@ -174,6 +185,17 @@ void RestoreDialog::retranslate()
                                     .arg(fileSerial_, meterSerial_));
     else if (!fileHasSerial_)
         serialWarning_->setText(tr("注意：文件中没有序列号，无法确认它来自这台仪表。"));
+    if (identity_.any() && (serialDiffers_ || !fileHasSerial_)) {
+        QStringList parts;
+        if (identity_.serial)
+            parts << tr("序列号（寄存器 38–40）");
+        if (identity_.networkAddress)
+            parts << tr("IP 地址（寄存器 35–36）");
+        if (identity_.port)
+            parts << tr("IP 端口号（寄存器 37）");
+        serialWarning_->setText(serialWarning_->text() + QLatin1Char(' ')
+                                + tr("与当前仪表不同：%1。这些寄存器不会默认勾选。").arg(parts.join(tr("、"))));
+    }
     serialWarning_->setAccessibleName(serialWarning_->text());
 
     table_->setAccessibleName(tr("寄存器对比"));
@@ -212,13 +234,38 @@ void RestoreDialog::changeEvent(QEvent* event)
 
 QString RestoreDialog::cautionText(int row) const
 {
+    const QString caution = registerCautionText(row);
     const int address = entries_[std::size_t(row)].address;
     const std::uint16_t fileValue = entries_[std::size_t(row)].raw;
+    // An address that may not be written says so itself.
+    if (clamped_[std::size_t(row)].isEmpty() || !RestorePlan::mayWrite(address, fileValue, limitOf(address)))
+        return caution;
+    const QString clamp = tr("超过写入上限：将写入 %1（原始值 %2）")
+                              .arg(clamped_[std::size_t(row)])
+                              .arg(RestorePlan::writtenValue(fileValue, limitOf(address)));
+    return caution.isEmpty() ? clamp : caution + tr("；") + clamp;
+}
+
+std::int32_t RestoreDialog::limitOf(int address) const
+{
+    return ConversionRules::textToInt(window_.state().limitList[std::size_t(address)]);
+}
+
+QString RestoreDialog::registerCautionText(int row) const
+{
+    const int address = entries_[std::size_t(row)].address;
+    const std::uint16_t fileValue = entries_[std::size_t(row)].raw;
+    const std::int32_t limit = limitOf(address);
     switch (RestorePlan::cautionFor(address)) {
     case RestorePlan::Caution::DeviceAddress:
-        return RestorePlan::mayWrite(address, fileValue)
-                   ? tr("设备地址：最后写入；写入后仪表改用新地址，设备ID随之改变")
-                   : tr("设备地址：文件中的 %1 不是 1 到 247 的地址，不能写入").arg(fileValue);
+        if (RestorePlan::mayWrite(address, fileValue, limit))
+            return tr("设备地址：最后写入；写入后仪表改用新地址，设备ID随之改变");
+        if (fileValue >= FirstUnicastAddress && fileValue <= LastUnicastAddress)
+            return tr("设备地址：文件中的 %1 超过写入上限 %2，不能写入").arg(fileValue).arg(limit);
+        return tr("设备地址：文件中的 %1 不是 1 到 247 的地址，不能写入").arg(fileValue);
+    case RestorePlan::Caution::Identity:
+        return address >= 38 ? tr("序列号：标识这台仪表，确定要复制时才勾选")
+                             : tr("网络地址和端口：标识这台仪表，确定要复制时才勾选");
     case RestorePlan::Caution::OutputMode:
         return tr("输出模式：离开Modbus模式会断开通讯；在设备地址之前、其余寄存器之后写入");
     case RestorePlan::Caution::Calibration:

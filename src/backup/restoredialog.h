@@ -1,6 +1,7 @@
 #pragma once
 
 #include "backup/registersnapshot.h"
+#include "backup/restoreplan.h"
 #include "backup/restorerun.h"
 #include "backup/settingsfile.h"
 
@@ -53,7 +54,11 @@ private:
     // Every text in the current language: the fixed ones, and those the
     // comparison and the run produced, worded again.
     void retranslate();
+    // The register's own caution, then the value a write would carry when
+    // the limit clamps the file's.
     QString cautionText(int row) const;
+    QString registerCautionText(int row) const;
+    std::int32_t limitOf(int address) const;
     void setResult(int row, std::function<QString()> text);
     void setSummary(std::function<QString()> text);
     void onStepStarted(int index);
@@ -67,6 +72,10 @@ private:
     RegisterValues meterValues_;
     bool serialDiffers_ = false;
     bool fileHasSerial_ = false;
+    RestorePlan::IdentityDifference identity_;
+    // Per row: the clamped value as the table would show it, empty when the
+    // file's value is written as it is.
+    std::vector<QString> clamped_;
     QString fileName_;
     QString fileSerial_;
     QString meterSerial_;

@@ -32,6 +32,15 @@ Caution cautionFor(int address)
     case 29:
     case 34:
         return Caution::Measured;
+    // Written from another meter's file they would make this meter that
+    // one's twin on the network and in every record.
+    case 35:
+    case 36:
+    case 37:
+    case 38:
+    case 39:
+    case 40:
+        return Caution::Identity;
     default:
         return Caution::None;
     }
@@ -42,9 +51,31 @@ bool tickedByDefault(int address, std::uint16_t fileValue, std::uint16_t meterVa
     return fileValue != meterValue && limit > 0 && cautionFor(address) == Caution::None;
 }
 
-bool mayWrite(int address, std::uint16_t fileValue)
+bool mayWrite(int address, std::uint16_t fileValue, std::int32_t limit)
 {
-    return address != 0 || (fileValue >= FirstUnicastAddress && fileValue <= LastUnicastAddress);
+    return address != 0
+           || (fileValue >= FirstUnicastAddress && fileValue <= LastUnicastAddress && fileValue <= limit);
+}
+
+std::int32_t writtenValue(std::uint16_t fileValue, std::int32_t limit)
+{
+    return std::max(0, std::min<std::int32_t>(fileValue, limit));
+}
+
+IdentityDifference identityDifference(const std::vector<SettingsFile::Entry>& file, const RegisterValues& meter)
+{
+    IdentityDifference difference;
+    for (const SettingsFile::Entry& entry : file) {
+        if (entry.address < 0 || entry.address >= int(meter.size()) || entry.raw == meter[std::size_t(entry.address)])
+            continue;
+        if (entry.address == 35 || entry.address == 36)
+            difference.networkAddress = true;
+        else if (entry.address == 37)
+            difference.port = true;
+        else if (entry.address >= 38 && entry.address <= 40)
+            difference.serial = true;
+    }
+    return difference;
 }
 
 std::vector<int> writeOrder(std::vector<int> ticked)

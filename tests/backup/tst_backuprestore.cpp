@@ -132,6 +132,9 @@ private slots:
     void refusedAddressKeepsTheDeviceId();
     void defaultTicksAndWarnings();
     void otherMetersFileWarns();
+    void identityIsNeverTickedAtFirst_data();
+    void identityIsNeverTickedAtFirst();
+    void clampedValuesShownBeforeWriting();
     void silentMeterSavesNothing();
     void meterSilentBeforeTheFirstWrite();
     void failedSaveLeavesNoFile();
@@ -486,6 +489,99 @@ void TestBackupRestore::otherMetersFileWarns()
     QVERIFY(!warning->isHidden());
     QVERIFY2(warning->text().contains(QStringLiteral("04321")) && warning->text().contains(QStringLiteral("01234")),
              qPrintable(warning->text()));
+}
+
+// The frozen meter's identity: IP 192.168.1.100 (35 = 0xC0A8, 36 = 0x0164),
+// port 502, serial 5385, 7171, 1234.
+void TestBackupRestore::identityIsNeverTickedAtFirst_data()
+{
+    QTest::addColumn<QByteArray>("text");
+    QTest::addColumn<bool>("warned");
+    QTest::addColumn<QStringList>("named");
+    QTest::addColumn<QStringList>("notNamed");
+
+    const QStringList all{QStringLiteral("序列号（寄存器 38–40）"), QStringLiteral("IP 地址（寄存器 35–36）"),
+                          QStringLiteral("IP 端口号（寄存器 37）")};
+    QTest::newRow("another meter, every identity register differs")
+        << fileWith({{9, 900}, {35, 0x0A00}, {36, 0x0102}, {37, 503}, {38, 5386}, {39, 7172}, {40, 4321}}) << true << all
+        << QStringList{};
+    QTest::newRow("another meter, same network settings")
+        << fileWith({{9, 900}, {35, 0xC0A8}, {36, 0x0164}, {37, 502}, {38, 5385}, {39, 7171}, {40, 4321}}) << true
+        << QStringList{all[0]} << QStringList{all[1], all[2]};
+    QTest::newRow("no serial in the file, another port")
+        << fileWith({{9, 900}, {37, 503}}) << true << QStringList{all[2]} << QStringList{all[0], all[1]};
+    // The same meter with its network settings changed since: no warning,
+    // and still nothing of the identity ticked.
+    QTest::newRow("this meter, another IP")
+        << fileWith({{9, 900}, {35, 0x0A00}, {36, 0x0102}, {38, 5385}, {39, 7171}, {40, 1234}}) << false << QStringList{}
+        << QStringList{};
+}
+
+void TestBackupRestore::identityIsNeverTickedAtFirst()
+{
+    QFETCH(QByteArray, text);
+    QFETCH(bool, warned);
+    QFETCH(QStringList, named);
+    QFETCH(QStringList, notNamed);
+    QVERIFY(startMeter({"--frozen", "--dump"}));
+    const QString path = folder_->filePath(QStringLiteral("identity.csv"));
+    writeFile(path, text);
+    RestoreDialog* dialog = openRestore(path);
+    QVERIFY(dialog);
+    for (int r = 35; r <= 40; ++r)
+        QVERIFY2(!dialog->isTicked(r), qPrintable(QString::number(r)));
+    QVERIFY(dialog->isTicked(9));
+
+    auto* warning = dialog->findChild<QLabel*>(QStringLiteral("serialWarning"));
+    QCOMPARE(!warning->isHidden(), warned);
+    for (const QString& part : named)
+        QVERIFY2(warning->text().contains(part), qPrintable(warning->text()));
+    for (const QString& part : notNamed)
+        QVERIFY2(!warning->text().contains(part), qPrintable(warning->text()));
+
+    // One click on 写入 leaves the meter's identity as it was.
+    QVERIFY(runRestore(dialog));
+    QCOMPARE(writesIn(sim_->takeLines()), QStringList{"write 9 900"});
+}
+
+// Register limits from the register map: 0 takes at most 50, 12 at most
+// 10000 (shown with two decimals, as 1460 shows as 14.60V), 27 at most 5.
+void TestBackupRestore::clampedValuesShownBeforeWriting()
+{
+    QVERIFY(startMeter({"--frozen", "--dump"}));
+    const QString path = folder_->filePath(QStringLiteral("limits.csv"));
+    writeFile(path, fileWith({{0, 60}, {9, 900}, {12, 20000}, {27, 9}}));
+    RestoreDialog* dialog = openRestore(path);
+    QVERIFY(dialog);
+    auto* table = dialog->findChild<QTableWidget*>(QStringLiteral("restoreTable"));
+    const auto caution = [&](int r) { return table->item(dialog->rowOf(r), RestoreDialog::CautionColumn)->text(); };
+
+    QVERIFY2(caution(12).contains(QStringLiteral("将写入 100.00V（原始值 10000）")), qPrintable(caution(12)));
+    QVERIFY2(caution(27).contains(QStringLiteral("将写入")) && caution(27).contains(QStringLiteral("原始值 5）")),
+             qPrintable(caution(27)));
+    QVERIFY2(!caution(9).contains(QStringLiteral("将写入")), qPrintable(caution(9)));
+    // The address is never written clamped: it says why and cannot be ticked.
+    QVERIFY2(caution(0).contains(QStringLiteral("60")) && caution(0).contains(QStringLiteral("50"))
+                 && caution(0).contains(QStringLiteral("不能写入")),
+             qPrintable(caution(0)));
+    QVERIFY(!caution(0).contains(QStringLiteral("将写入")));
+
+    // The operator's way to tick: Space on the cell.
+    dialog->activateWindow();
+    QApplication::setActiveWindow(dialog);
+    table->setFocus();
+    for (int r : {0, 27}) {
+        table->setCurrentCell(dialog->rowOf(r), RestoreDialog::WriteColumn);
+        QTest::keyClick(table, Qt::Key_Space);
+    }
+    QVERIFY(!dialog->isTicked(0));
+    QVERIFY(dialog->isTicked(27));
+    dialog->setTicked(27, false);
+
+    QVERIFY(dialog->isTicked(12));
+    QVERIFY(runRestore(dialog));
+    QCOMPARE(writesIn(sim_->takeLines()), (QStringList{"write 9 900", "write 12 10000"}));
+    QCOMPARE(w_->设备ID->currentText(), QStringLiteral("1"));
 }
 
 void TestBackupRestore::silentMeterSavesNothing()

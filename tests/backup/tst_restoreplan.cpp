@@ -37,6 +37,10 @@ private slots:
     void serialAsTheTableShowsIt();
     void addressesThatMayBeWritten_data();
     void addressesThatMayBeWritten();
+    void writtenValue_data();
+    void writtenValue();
+    void identityDifference_data();
+    void identityDifference();
 };
 
 void TestRestorePlan::defaultTick_data()
@@ -60,6 +64,14 @@ void TestRestorePlan::defaultTick_data()
     QTest::newRow("29 (relay) differs") << 29 << 0 << 1 << 65535 << false << Caution::Measured;
     QTest::newRow("25 differs") << 25 << 110 << 100 << 200 << true << Caution::None;
     QTest::newRow("41 differs") << 41 << 1 << 0 << 65535 << true << Caution::None;
+    // Another meter's network settings and serial number.
+    QTest::newRow("35 (IP 1-2) differs") << 35 << 0xC0A8 << 0x0A00 << 65535 << false << Caution::Identity;
+    QTest::newRow("36 (IP 3-4) differs") << 36 << 0x0164 << 0x0102 << 65535 << false << Caution::Identity;
+    QTest::newRow("37 (port) differs") << 37 << 502 << 503 << 65535 << false << Caution::Identity;
+    QTest::newRow("38 (serial) differs") << 38 << 5385 << 5386 << 65535 << false << Caution::Identity;
+    QTest::newRow("39 (serial) differs") << 39 << 7171 << 7170 << 65535 << false << Caution::Identity;
+    QTest::newRow("40 (serial) differs") << 40 << 4321 << 1234 << 65535 << false << Caution::Identity;
+    QTest::newRow("34 differs") << 34 << 3 << 2 << 65535 << false << Caution::Measured;
 }
 
 void TestRestorePlan::defaultTick()
@@ -91,21 +103,93 @@ void TestRestorePlan::addressesThatMayBeWritten_data()
 {
     QTest::addColumn<int>("address");
     QTest::addColumn<int>("fileValue");
+    QTest::addColumn<int>("limit");
     QTest::addColumn<bool>("writable");
-    QTest::newRow("0 = 0 (broadcast)") << 0 << 0 << false;
-    QTest::newRow("0 = 1") << 0 << 1 << true;
-    QTest::newRow("0 = 247") << 0 << 247 << true;
-    QTest::newRow("0 = 248") << 0 << 248 << false;
-    QTest::newRow("0 = 65535") << 0 << 65535 << false;
-    QTest::newRow("9 = 0") << 9 << 0 << true;
+    QTest::newRow("0 = 0 (broadcast)") << 0 << 0 << 255 << false;
+    QTest::newRow("0 = 1") << 0 << 1 << 255 << true;
+    QTest::newRow("0 = 247") << 0 << 247 << 255 << true;
+    QTest::newRow("0 = 248") << 0 << 248 << 255 << false;
+    QTest::newRow("0 = 65535") << 0 << 65535 << 65535 << false;
+    QTest::newRow("9 = 0") << 9 << 0 << 10000 << true;
+    // Clamped, the write would move the meter to the limit's address instead.
+    QTest::newRow("0 = 50, limit 50") << 0 << 50 << 50 << true;
+    QTest::newRow("0 = 51, limit 50") << 0 << 51 << 50 << false;
+    QTest::newRow("0 = 60, limit 50") << 0 << 60 << 50 << false;
+    QTest::newRow("0 = 247, limit 50") << 0 << 247 << 50 << false;
+    // Any other register is clamped and written.
+    QTest::newRow("12 = 20000, limit 10000") << 12 << 20000 << 10000 << true;
 }
 
 void TestRestorePlan::addressesThatMayBeWritten()
 {
     QFETCH(int, address);
     QFETCH(int, fileValue);
+    QFETCH(int, limit);
     QFETCH(bool, writable);
-    QCOMPARE(RestorePlan::mayWrite(address, std::uint16_t(fileValue)), writable);
+    QCOMPARE(RestorePlan::mayWrite(address, std::uint16_t(fileValue), limit), writable);
+}
+
+// The value a write carries, as README says of an edit: clamped to the limit.
+void TestRestorePlan::writtenValue_data()
+{
+    QTest::addColumn<int>("fileValue");
+    QTest::addColumn<int>("limit");
+    QTest::addColumn<int>("written");
+    QTest::newRow("below the limit") << 900 << 10000 << 900;
+    QTest::newRow("at the limit") << 10000 << 10000 << 10000;
+    QTest::newRow("above the limit") << 20000 << 10000 << 10000;
+    QTest::newRow("65535, limit 5") << 65535 << 5 << 5;
+    QTest::newRow("limit 0") << 7 << 0 << 0;
+    QTest::newRow("0") << 0 << 200 << 0;
+}
+
+void TestRestorePlan::writtenValue()
+{
+    QFETCH(int, fileValue);
+    QFETCH(int, limit);
+    QFETCH(int, written);
+    QCOMPARE(RestorePlan::writtenValue(std::uint16_t(fileValue), limit), written);
+}
+
+void TestRestorePlan::identityDifference_data()
+{
+    QTest::addColumn<QList<int>>("addresses"); // taken from the file, one more than the meter
+    QTest::addColumn<bool>("serial");
+    QTest::addColumn<bool>("networkAddress");
+    QTest::addColumn<bool>("port");
+    QTest::newRow("none") << QList<int>{} << false << false << false;
+    QTest::newRow("9 only") << QList<int>{9} << false << false << false;
+    QTest::newRow("35") << QList<int>{35} << false << true << false;
+    QTest::newRow("36") << QList<int>{36} << false << true << false;
+    QTest::newRow("37") << QList<int>{37} << false << false << true;
+    QTest::newRow("38") << QList<int>{38} << true << false << false;
+    QTest::newRow("40") << QList<int>{40} << true << false << false;
+    QTest::newRow("34 and 41 (neighbours)") << QList<int>{34, 41} << false << false << false;
+    QTest::newRow("35 to 40") << QList<int>{35, 36, 37, 38, 39, 40} << true << true << true;
+}
+
+void TestRestorePlan::identityDifference()
+{
+    QFETCH(QList<int>, addresses);
+    QFETCH(bool, serial);
+    QFETCH(bool, networkAddress);
+    QFETCH(bool, port);
+    RegisterValues meter{};
+    for (int r = 0; r < 42; ++r)
+        meter[std::size_t(r)] = std::uint16_t(100 + r);
+    // Every register in the file; those listed hold another value than the meter.
+    std::vector<SettingsFile::Entry> file;
+    for (int r = 0; r < 42; ++r)
+        file.push_back({r, std::uint16_t(addresses.contains(r) ? 101 + r : 100 + r), r + 3});
+    const RestorePlan::IdentityDifference difference = RestorePlan::identityDifference(file, meter);
+    QCOMPARE(difference.serial, serial);
+    QCOMPARE(difference.networkAddress, networkAddress);
+    QCOMPARE(difference.port, port);
+    QCOMPARE(difference.any(), serial || networkAddress || port);
+
+    // Left out of the file, nothing differs.
+    std::vector<SettingsFile::Entry> onlyNine{{9, 1, 3}};
+    QVERIFY(!RestorePlan::identityDifference(onlyNine, meter).any());
 }
 
 void TestRestorePlan::writeOrder()
