@@ -135,6 +135,34 @@
         <source>备份与恢复</source>
         <translation>Backup and restore</translation>
     </message>
+    <message>
+        <source>无法恢复：找不到 %1。未写入任何寄存器。</source>
+        <translation>Cannot restore: %1 was not found. No register was written.</translation>
+    </message>
+    <message>
+        <source>无法恢复：%1 不是普通文件（而是文件夹、设备或管道）。未写入任何寄存器。</source>
+        <translation>Cannot restore: %1 is not a regular file (it is a folder, a device or a pipe). No register was written.</translation>
+    </message>
+    <message>
+        <source>磁盘已满</source>
+        <translation>the disk is full</translation>
+    </message>
+    <message>
+        <source>文件超出系统允许的大小</source>
+        <translation>the file is larger than the system allows</translation>
+    </message>
+    <message>
+        <source>没有权限</source>
+        <translation>permission denied</translation>
+    </message>
+    <message>
+        <source>磁盘只读</source>
+        <translation>the disk is read-only</translation>
+    </message>
+    <message>
+        <source>文件夹不存在</source>
+        <translation>the folder does not exist</translation>
+    </message>
 </context>
 <context>
     <name>FinderDialog</name>

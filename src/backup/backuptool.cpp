@@ -20,11 +20,69 @@
 #include <QEvent>
 #include <QPushButton>
 #include <QSaveFile>
+#include <QThread>
+
+#include <memory>
+
+#ifdef Q_OS_UNIX
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
 
 namespace {
 
 // Far above any settings file; a bigger one is not read into memory.
 constexpr qint64 LargestFile = 1 << 20;
+
+} // namespace
+
+BackupTool::BoundedRead BackupTool::readBounded(const QString& path, qint64 limit)
+{
+    BoundedRead read;
+    QFile file;
+#ifdef Q_OS_UNIX
+    // Without waiting for a writer, in case a pipe took the file's place
+    // since it was looked at; fstat() says what was opened.
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
+        read.error = errno;
+        read.errorText = qt_error_string(read.error);
+        read.outcome = BoundedRead::Outcome::Failed;
+        return read;
+    }
+    struct stat info {};
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+        ::close(fd);
+        read.outcome = BoundedRead::Outcome::NotRegular;
+        return read;
+    }
+    if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
+        read.errorText = file.errorString();
+        read.outcome = BoundedRead::Outcome::Failed;
+        return read;
+    }
+#else
+    file.setFileName(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        read.errorText = file.errorString();
+        read.outcome = BoundedRead::Outcome::Failed;
+        return read;
+    }
+#endif
+    read.bytes = file.read(limit + 1);
+    if (file.error() != QFileDevice::NoError) {
+        read.errorText = file.errorString();
+        read.outcome = BoundedRead::Outcome::Failed;
+        return read;
+    }
+    read.outcome = read.bytes.size() > limit ? BoundedRead::Outcome::TooBig : BoundedRead::Outcome::Read;
+    return read;
+}
+
+namespace {
 
 QString fromUtf8(const std::string& text)
 {
@@ -153,6 +211,29 @@ bool BackupTool::saveFile(const QString& path, const QByteArray& bytes, QString&
     return true;
 }
 
+QString BackupTool::causeText(int error)
+{
+    switch (error) {
+#ifdef Q_OS_UNIX
+    case ENOSPC:
+    case EDQUOT:
+        return tr("磁盘已满");
+    case EFBIG:
+        return tr("文件超出系统允许的大小");
+    case EACCES:
+    case EPERM:
+        return tr("没有权限");
+    case EROFS:
+        return tr("磁盘只读");
+    case ENOENT:
+    case ENOTDIR:
+        return tr("文件夹不存在");
+#endif
+    default:
+        return {};
+    }
+}
+
 QString BackupTool::problemText(SettingsFile::Problem problem)
 {
     using SettingsFile::Problem;
@@ -215,17 +296,63 @@ void BackupTool::restoreFrom(const QString& path)
     if (waiting_ != Waiting::Nothing)
         return;
     const QString name = QFileInfo(path).fileName();
-    QFile file(path);
-    if (file.size() > LargestFile) {
+    // stat() only: a device or a pipe is never opened here, since opening a
+    // pipe waits for a writer and reading a device may never end.
+    const QFileInfo info(path);
+    if (!info.exists()) {
+        showMessage([name] { return tr("无法恢复：找不到 %1。未写入任何寄存器。").arg(name); }, true);
+        return;
+    }
+    if (!info.isFile()) {
+        showMessage([name] { return tr("无法恢复：%1 不是普通文件（而是文件夹、设备或管道）。未写入任何寄存器。").arg(name); },
+                    true);
+        return;
+    }
+    if (info.size() > LargestFile) {
         showMessage([name] { return tr("无法恢复：%1 不是参数文件（过大）。未写入任何寄存器。").arg(name); }, true);
         return;
     }
-    if (!file.open(QIODevice::ReadOnly)) {
-        const QString error = file.errorString();
-        showMessage([name, error] { return tr("无法恢复：%1 打不开（%2）。未写入任何寄存器。").arg(name, error); }, true);
+    // Read on a thread of its own: a file on a slow or hung share holds up
+    // that thread only, and the window keeps answering.
+    waiting_ = Waiting::RestoreFile;
+    setBusy(true);
+    auto result = std::make_shared<BoundedRead>();
+    QThread* reader = QThread::create([path, result] { *result = readBounded(path, LargestFile); });
+    connect(reader, &QThread::finished, reader, &QObject::deleteLater);
+    connect(reader, &QThread::finished, this, [this, path, result] {
+        waiting_ = Waiting::Nothing;
+        setBusy(false);
+        onFileRead(path, *result);
+    });
+    reader->start();
+}
+
+void BackupTool::onFileRead(const QString& path, const BoundedRead& read)
+{
+    const QString name = QFileInfo(path).fileName();
+    switch (read.outcome) {
+    case BoundedRead::Outcome::Read:
+        break;
+    case BoundedRead::Outcome::NotRegular:
+        showMessage([name] { return tr("无法恢复：%1 不是普通文件（而是文件夹、设备或管道）。未写入任何寄存器。").arg(name); },
+                    true);
+        return;
+    case BoundedRead::Outcome::TooBig:
+        showMessage([name] { return tr("无法恢复：%1 不是参数文件（过大）。未写入任何寄存器。").arg(name); }, true);
+        return;
+    case BoundedRead::Outcome::Failed: {
+        const int error = read.error;
+        const QString system = read.errorText;
+        showMessage(
+            [name, error, system] {
+                const QString cause = causeText(error);
+                return tr("无法恢复：%1 打不开（%2）。未写入任何寄存器。").arg(name, cause.isEmpty() ? system : cause);
+            },
+            true);
         return;
     }
-    const QByteArray bytes = file.readAll();
+    }
+    const QByteArray& bytes = read.bytes;
     const SettingsFile::Parsed parsed = SettingsFile::parse(std::string_view(bytes.constData(), std::size_t(bytes.size())));
     if (parsed.problem != SettingsFile::Problem::None) {
         const auto line = parsed.line;

@@ -37,6 +37,21 @@ public:
     // existing file keeps its old contents.
     static bool saveFile(const QString& path, const QByteArray& bytes, QString& error);
     static QString problemText(SettingsFile::Problem problem);
+    // The common causes of a failed file operation (errno) in the window's
+    // language; empty for any other.
+    static QString causeText(int error);
+
+    struct BoundedRead {
+        enum class Outcome { Read, NotRegular, TooBig, Failed };
+        Outcome outcome = Outcome::Failed;
+        QByteArray bytes;
+        int error = 0; // errno where known
+        QString errorText;
+    };
+    // At most limit + 1 bytes of a regular file (one more than the limit
+    // tells a file that grew since it was looked at); never waits for a
+    // pipe's writer. Safe on any thread.
+    static BoundedRead readBounded(const QString& path, qint64 limit);
 
     void backUp();
     void saveBackupTo(const QString& path);
@@ -59,11 +74,12 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    enum class Waiting { Nothing, BackupRead, RestoreRead };
+    enum class Waiting { Nothing, BackupRead, RestoreFile, RestoreRead };
 
     void retranslate();
     static void retranslateFileDialog(QFileDialog* dialog);
 
+    void onFileRead(const QString& path, const BoundedRead& read);
     void onRead(const QByteArray& frame);
     void onReadFailed();
     // The message is worded again while it is shown if the language changes.

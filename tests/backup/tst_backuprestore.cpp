@@ -28,8 +28,16 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <atomic>
+#include <cerrno>
+#include <chrono>
 #include <csignal>
+#include <thread>
+
+#include <fcntl.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -125,6 +133,10 @@ private slots:
     void backupEditRestoreRoundTrip();
     void refusedFilesWriteNothing_data();
     void refusedFilesWriteNothing();
+    void filesThatAreNotFilesAreRefused_data();
+    void filesThatAreNotFilesAreRefused();
+    void boundedRead_data();
+    void boundedRead();
     void silentMeterStopsTheRestore();
     void readBackThatDiffersStops();
     void stopAfterTheRegisterUnderWay();
@@ -331,6 +343,7 @@ void TestBackupRestore::refusedFilesWriteNothing()
     BackupTool* tool = toolOf(w_);
     WriteRequests requests(w_);
     tool->restoreFrom(path);
+    QTRY_VERIFY_WITH_TIMEOUT(!tool->lastMessage().isEmpty(), Slack);
     QVERIFY2(tool->lastMessage().contains(QStringLiteral("第 %1 行").arg(line)), qPrintable(tool->lastMessage()));
     QVERIFY(tool->lastMessage().contains(QStringLiteral("未写入任何寄存器")));
     QVERIFY(!tool->restoreDialog());
@@ -339,6 +352,140 @@ void TestBackupRestore::refusedFilesWriteNothing()
     QCOMPARE(requests.reads, 0);
     QCOMPARE(requests.registers, QList<int>());
     QCOMPARE(writesIn(sim_->takeLines()), QStringList());
+}
+
+// A settings file chosen by name may be anything the name leads to.
+void TestBackupRestore::filesThatAreNotFilesAreRefused_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("said");
+    const QString notRegular = QStringLiteral("不是普通文件");
+    QTest::newRow("symlink to /dev/zero") << "/dev/zero" << notRegular;
+    QTest::newRow("symlink to /dev/urandom") << "/dev/urandom" << notRegular;
+    QTest::newRow("FIFO") << "fifo" << notRegular;
+    QTest::newRow("folder") << "folder" << notRegular;
+    QTest::newRow("dangling symlink") << "dangling" << QStringLiteral("找不到");
+    QTest::newRow("one byte above the limit") << "big" << QStringLiteral("过大");
+}
+
+void TestBackupRestore::filesThatAreNotFilesAreRefused()
+{
+    QFETCH(QString, kind);
+    QFETCH(QString, said);
+    QVERIFY(startMeter({"--frozen", "--dump"}));
+    const QString path = folder_->filePath(QStringLiteral("settings.csv"));
+    if (kind.startsWith(QLatin1Char('/')))
+        QVERIFY(QFile::link(kind, path));
+    else if (kind == QLatin1String("fifo"))
+        QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+    else if (kind == QLatin1String("folder"))
+        QVERIFY(QDir().mkpath(path));
+    else if (kind == QLatin1String("dangling"))
+        QVERIFY(QFile::link(folder_->filePath(QStringLiteral("gone.csv")), path));
+    else
+        writeFile(path, QByteArray((1 << 20) + 1, '\n'));
+
+    // Opening a FIFO for reading waits for a writer. Should the restore do
+    // that, this thread lets it go on after a while, and says so.
+    std::atomic<bool> done{false};
+    std::atomic<bool> hadToRelease{false};
+    std::thread release([&] {
+        for (int i = 0; i < 100 && !done; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        if (done || kind != QLatin1String("fifo"))
+            return;
+        const int fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_NONBLOCK);
+        if (fd >= 0) {
+            hadToRelease = true;
+            ::close(fd);
+        }
+    });
+
+    rusage before{};
+    getrusage(RUSAGE_SELF, &before);
+    BackupTool* tool = toolOf(w_);
+    WriteRequests requests(w_);
+    QSignalSpy shown(tool, &BackupTool::messageShown);
+    tool->restoreFrom(path);
+    const bool messaged = shown.size() > 0 || shown.wait(Slack);
+    done = true;
+    release.join();
+    QVERIFY(messaged);
+    QVERIFY(!hadToRelease);
+    QVERIFY2(tool->lastMessage().contains(said) && tool->lastMessage().contains(QStringLiteral("未写入任何寄存器")),
+             qPrintable(tool->lastMessage()));
+    QVERIFY2(tool->lastMessage().contains(QStringLiteral("settings.csv")), qPrintable(tool->lastMessage()));
+    rusage after{};
+    getrusage(RUSAGE_SELF, &after);
+    // The peak resident size, in kilobytes: reading a device unbounded grows it by gigabytes.
+    QVERIFY2(after.ru_maxrss - before.ru_maxrss < 64 * 1024,
+             qPrintable(QStringLiteral("%1 kB more").arg(after.ru_maxrss - before.ru_maxrss)));
+    if (kind == QLatin1String("fifo")) {
+        // Nobody holds the FIFO open for reading, not even a thread still waiting on it.
+        errno = 0;
+        QCOMPARE(::open(QFile::encodeName(path).constData(), O_WRONLY | O_NONBLOCK), -1);
+        QCOMPARE(errno, ENXIO);
+    }
+    QVERIFY(!tool->restoreDialog());
+    QVERIFY(tool->restoreButton->isEnabled());
+    QTest::qWait(300);
+    QCOMPARE(requests.reads, 0);
+    QCOMPARE(writesIn(sim_->takeLines()), QStringList());
+}
+
+// The reading itself, which also runs when the file changed after it was looked at.
+void TestBackupRestore::boundedRead_data()
+{
+    QTest::addColumn<QString>("path"); // relative: in the test's folder
+    QTest::addColumn<qint64>("limit");
+    QTest::addColumn<int>("outcome");
+    QTest::addColumn<QByteArray>("bytes");
+    using Outcome = BackupTool::BoundedRead::Outcome;
+    QTest::newRow("small file") << "small.csv" << qint64(100) << int(Outcome::Read) << QByteArray("0,\"\",1,\"\",50\r\n");
+    QTest::newRow("file of the limit") << "small.csv" << qint64(14) << int(Outcome::Read) << QByteArray("0,\"\",1,\"\",50\r\n");
+    QTest::newRow("one byte more than the limit") << "small.csv" << qint64(13) << int(Outcome::TooBig) << QByteArray();
+    // Its size says 0: only what is read tells.
+    QTest::newRow("/proc/self/maps") << "/proc/self/maps" << qint64(10) << int(Outcome::TooBig) << QByteArray();
+    QTest::newRow("FIFO without a writer") << "fifo.csv" << qint64(100) << int(Outcome::NotRegular) << QByteArray();
+    QTest::newRow("/dev/zero") << "/dev/zero" << qint64(100) << int(Outcome::NotRegular) << QByteArray();
+    QTest::newRow("missing") << "missing.csv" << qint64(100) << int(Outcome::Failed) << QByteArray();
+}
+
+void TestBackupRestore::boundedRead()
+{
+    QFETCH(QString, path);
+    QFETCH(qint64, limit);
+    QFETCH(int, outcome);
+    QFETCH(QByteArray, bytes);
+    writeFile(folder_->filePath(QStringLiteral("small.csv")), "0,\"\",1,\"\",50\r\n");
+    QCOMPARE(::mkfifo(QFile::encodeName(folder_->filePath(QStringLiteral("fifo.csv"))).constData(), 0600), 0);
+    const QString full = path.startsWith(QLatin1Char('/')) ? path : folder_->filePath(path);
+
+    // A read that waits for the FIFO's writer is let go and fails the case.
+    std::atomic<bool> done{false};
+    std::atomic<bool> hadToRelease{false};
+    std::thread release([&] {
+        for (int i = 0; i < 100 && !done; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        if (done)
+            return;
+        const int fd = ::open(QFile::encodeName(full).constData(), O_WRONLY | O_NONBLOCK);
+        if (fd >= 0) {
+            hadToRelease = true;
+            ::close(fd);
+        }
+    });
+    const BackupTool::BoundedRead read = BackupTool::readBounded(full, limit);
+    done = true;
+    release.join();
+    QVERIFY(!hadToRelease);
+    QCOMPARE(int(read.outcome), outcome);
+    if (read.outcome == BackupTool::BoundedRead::Outcome::Read)
+        QCOMPARE(read.bytes, bytes);
+    if (read.outcome == BackupTool::BoundedRead::Outcome::TooBig)
+        QCOMPARE(read.bytes.size(), limit + 1);
+    if (read.outcome == BackupTool::BoundedRead::Outcome::Failed)
+        QCOMPARE(read.error, ENOENT);
 }
 
 void TestBackupRestore::silentMeterStopsTheRestore()
