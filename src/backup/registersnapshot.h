@@ -1,6 +1,7 @@
 #pragma once
 
 #include "registers/memorytable.h"
+#include "registers/registercount.h"
 
 #include <array>
 #include <cstdint>
@@ -10,7 +11,7 @@ struct AppState;
 
 // The 42 register values of one reading, and the table rows they render to,
 // without touching the window's own table or decimals.
-using RegisterValues = std::array<std::uint16_t, 42>;
+using RegisterValues = std::array<std::uint16_t, MeterRegisters::RegisterCount>;
 
 // frame is a checked 89-byte read reply; registers start at offset 3, high byte first.
 RegisterValues valuesOfFrame(const std::uint8_t* frame);

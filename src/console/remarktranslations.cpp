@@ -4,7 +4,7 @@
 
 namespace RemarkTranslations {
 
-const std::array<const char*, 42> sources{
+const std::array<const char*, MeterRegisters::RegisterCount> sources{
     QT_TRANSLATE_NOOP("RegisterRemarks", "地址:0000H 本设备地址ID号"),
     QT_TRANSLATE_NOOP("RegisterRemarks", "地址:0001H 当前设置界面步骤"),
     QT_TRANSLATE_NOOP("RegisterRemarks", "地址:0002H 高位:电压正负及小数位 低位:电流正负及小数位"),

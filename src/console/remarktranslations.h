@@ -1,5 +1,7 @@
 #pragma once
 
+#include "registers/registercount.h"
+
 #include <QString>
 
 #include <array>
@@ -10,7 +12,7 @@
 namespace RemarkTranslations {
 
 inline constexpr const char* Context = "RegisterRemarks";
-extern const std::array<const char*, 42> sources;
+extern const std::array<const char*, MeterRegisters::RegisterCount> sources;
 
 // The remark as shown in the current language.
 QString display(const QString& source);

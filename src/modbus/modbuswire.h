@@ -1,5 +1,7 @@
 #pragma once
 
+#include "registers/registercount.h"
+
 #include <array>
 #include <cstdint>
 
@@ -10,11 +12,12 @@ inline constexpr std::uint8_t FunctionReadHolding = 0x03;
 inline constexpr std::uint8_t FunctionWriteSingle = 0x06;
 inline constexpr std::uint8_t ExceptionFlag = 0x80;
 
-inline constexpr int RegisterCount = 42;          // 0x0000 .. 0x0029
+using MeterRegisters::RegisterCount;
 inline constexpr int RequestLength = 8;
 inline constexpr int CrcInputLength = 6;
 inline constexpr int ReplyByteCount = 2 * RegisterCount;   // 84, offset 2 of the reply
-inline constexpr int ReplyLength = 3 + ReplyByteCount + 2; // 89
+inline constexpr int ReplyLength = MeterRegisters::ReadReplyLength;
+static_assert(ReplyLength == 3 + ReplyByteCount + 2);
 // Address, function | ExceptionFlag, exception code, CRC.
 inline constexpr int ExceptionReplyLength = 5;
 
@@ -23,5 +26,7 @@ inline constexpr std::array<std::uint8_t, RequestLength> ReadRequestTemplate{0x0
 inline constexpr std::array<std::uint8_t, CrcInputLength> ReadCrcTemplate{0x01, 0x03, 0x00, 0x00, 0x00, 0x2A};
 inline constexpr std::array<std::uint8_t, RequestLength> WriteRequestTemplate{0x01, 0x06, 0x00, 0x04, 0x00, 0x00, 0x00, 0x01};
 inline constexpr std::array<std::uint8_t, CrcInputLength> WriteCrcTemplate{0x01, 0x06, 0x00, 0x04, 0x00, 0x00};
+// The read asks for every register.
+static_assert(ReadRequestTemplate[4] == 0 && ReadRequestTemplate[5] == RegisterCount && ReadCrcTemplate[5] == RegisterCount);
 
 } // namespace ModbusWire

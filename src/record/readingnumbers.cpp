@@ -10,8 +10,6 @@ namespace ReadingNumbers {
 
 namespace {
 
-constexpr int ReplyLength = 3 + 2 * RegisterCount + 2;
-
 // Register 2 carries the decimal places of register 3 (low four bits of its
 // high byte) and the sign and decimal places of register 4 (low byte, 16 added
 // for a negative current). Register 30 takes its places from the upper four
@@ -166,7 +164,7 @@ Reading numbersOf(const Registers& registers)
 Registers registersOfFrame(const std::uint8_t* frame, std::size_t size)
 {
     Registers registers{};
-    if (frame == nullptr || size != static_cast<std::size_t>(ReplyLength))
+    if (frame == nullptr || size != static_cast<std::size_t>(MeterRegisters::ReadReplyLength))
         return registers;
     for (std::size_t n = 0; n < registers.size(); ++n)
         registers[n] = static_cast<std::uint16_t>(frame[3 + 2 * n] << 8 | frame[4 + 2 * n]);

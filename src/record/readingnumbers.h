@@ -1,5 +1,7 @@
 #pragma once
 
+#include "registers/registercount.h"
+
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -13,7 +15,7 @@
 // rendering are stated here once, on numbers; the rendering itself stays text.
 namespace ReadingNumbers {
 
-inline constexpr int RegisterCount = 42;
+using MeterRegisters::RegisterCount;
 using Registers = std::array<std::uint16_t, RegisterCount>;
 
 struct RegisterNumber {

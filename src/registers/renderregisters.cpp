@@ -2,6 +2,7 @@
 
 #include "app/appstate.h"
 #include "app/conversionrules.h"
+#include "registers/registercount.h"
 #include "registers/registertable.h"
 
 #include <cstddef>
@@ -10,8 +11,8 @@ using namespace ConversionRules;
 
 namespace {
 
-constexpr int RegisterCount = 42;
-constexpr std::size_t ReplyItemCount = 89;
+using MeterRegisters::RegisterCount;
+constexpr std::size_t ReplyItemCount = MeterRegisters::ReadReplyLength;
 
 // Register 2 carries the decimal places of registers 3 and 30 (high byte) and
 // the sign and decimal places of register 4 (low byte).
