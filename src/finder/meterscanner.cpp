@@ -129,6 +129,12 @@ void MeterScanner::nextCombination()
         return;
     }
     const int baud = plan_.bauds[combination_ % bauds];
+    // Closed after a flood: opened afresh, nothing of the old rate is left to drain.
+    if (!channel_.isOpen()) {
+        if (reopen(baud))
+            sendRequest();
+        return;
+    }
     if (baud != channelBaud_) {
         if (channel_.changeBaudRate(baud) != 1) {
             // The port takes no such rate: nothing can be found at it.
@@ -137,6 +143,7 @@ void MeterScanner::nextCombination()
         }
         channelBaud_ = baud;
         phase_ = Phase::Draining;
+        burst_ = 0;
         draining_.start();
         onStep();
         return;
@@ -144,10 +151,30 @@ void MeterScanner::nextCombination()
     sendRequest();
 }
 
+bool MeterScanner::reopen(int baud)
+{
+    channel_.setBaudRate(baud);
+    if (channel_.openChannel() == 1) {
+        channelBaud_ = baud;
+        sinceByte_.invalidate();
+        return true;
+    }
+    if (channel_.lastOpenFailure() == SerialChannel::OpenFailure::Missing) {
+        finish(End::PortLost);
+        return false;
+    }
+    emit portSkipped(port_, skipFor(channel_.lastOpenFailure()), channel_.lastOpenError());
+    done_ += static_cast<int>(plan_.deviceIds.size() * plan_.bauds.size() - combination_);
+    ++portIndex_;
+    beginPort();
+    return false;
+}
+
 void MeterScanner::sendRequest()
 {
     const int id = plan_.deviceIds[combination_ / plan_.bauds.size()];
     received_.clear();
+    burst_ = 0;
     phase_ = Phase::Waiting;
     emit trying(port_, channelBaud_, id);
     sentAtUs_ = -1;
@@ -198,14 +225,23 @@ void MeterScanner::advance()
 void MeterScanner::onByte(int value)
 {
     sinceByte_.start();
-    if (!running_ || phase_ != Phase::Waiting)
+    if (!running_ || phase_ == Phase::Idle)
+        return;
+    if (++burst_ > FloodBytes) {
+        onFlood();
+        return;
+    }
+    if (phase_ != Phase::Waiting)
         return;
     // Read before the request went out: the tail of an earlier answer.
     if (sentAtUs_ < 0 || channel_.currentByteTimeUs() < sentAtUs_)
         return;
+    // Only the tail can still hold the start of an answer this byte completes.
+    if (received_.size() >= 2 * LongestAnswer)
+        received_.erase(received_.begin(), received_.end() - std::ptrdiff_t(LongestAnswer - 1));
     received_.push_back(static_cast<std::uint8_t>(value));
     const int id = plan_.deviceIds[combination_ / plan_.bauds.size()];
-    const ScanAnswer answer = findAnswer(received_, id);
+    const ScanAnswer answer = findAnswerEndingLast(received_, id);
     if (answer.kind == AnswerKind::None)
         return;
 
@@ -227,6 +263,15 @@ void MeterScanner::onByte(int value)
         finish(End::Found);
         return;
     }
+    advance();
+}
+
+void MeterScanner::onFlood()
+{
+    // Closing drops what is queued and ends the delivery this byte is part
+    // of, which would otherwise go on as long as the bytes keep coming.
+    ++noisy_;
+    channel_.closeChannel();
     advance();
 }
 

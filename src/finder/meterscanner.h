@@ -63,6 +63,10 @@ public:
     static constexpr int DrainQuietMs = 20;
     // A device that never pauses (one streaming text) must not stall the scan.
     static constexpr int DrainMaxMs = 500;
+    // More bytes in one wait than any line at the finder's rates carries in
+    // it (115200 baud brings about 700 in its 60 ms): a device that floods
+    // the port. The combination counts as noisy and the scan moves on.
+    static constexpr int FloodBytes = 4096;
 
     // settings resolves COM numbers for the channel; it must outlive the scanner.
     explicit MeterScanner(const QSettings& settings, QObject* parent = nullptr);
@@ -101,6 +105,10 @@ private:
     void sendRequest();
     void onStep();
     void onByte(int value);
+    void onFlood();
+    // Opens the port again at baud after a flood; false when the scan went
+    // on elsewhere (the port is gone or taken).
+    bool reopen(int baud);
     void onDeviceLost();
     void finish(End end);
     void advance();
@@ -125,7 +133,9 @@ private:
     QTimer step_;
     QElapsedTimer sinceByte_;
     QElapsedTimer draining_;
+    // The last bytes of the wait, at most 2 * LongestAnswer.
     std::vector<std::uint8_t> received_;
+    int burst_ = 0; // bytes since the wait or the drain began
     qint64 sentAtUs_ = -1;
     std::vector<MeterFind> finds_;
 };

@@ -24,3 +24,11 @@ struct ScanAnswer {
 // may come first). Frames from another address, with a bad CRC or cut short
 // are not answers.
 ScanAnswer findAnswer(const std::vector<std::uint8_t>& bytes, int deviceId);
+
+// The longest answer findAnswer accepts: a read reply of 255 data bytes.
+inline constexpr std::size_t LongestAnswer = 3 + 255 + 2;
+
+// The answer that ends with the last byte, if any: what one more byte can
+// complete. Fed byte by byte, it finds what findAnswer finds in the whole,
+// looking at no more than the last LongestAnswer bytes each time.
+ScanAnswer findAnswerEndingLast(const std::vector<std::uint8_t>& bytes, int deviceId);

@@ -15,6 +15,16 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <algorithm>
+#include <atomic>
+#include <thread>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <stdlib.h>
+#include <termios.h>
+#include <unistd.h>
+
 namespace {
 
 // The scanner opens devices by path; the settings only resolve COM numbers.
@@ -48,6 +58,68 @@ int deadlineFor(const ScanPlan& plan)
     return int(ScanOrder::portFloorMs(plan.deviceIds.size(), plan.bauds) * qint64(plan.ports.size())) * 3 + 5000;
 }
 
+// A device that sends noise as fast as the pseudo-terminal takes it, from a
+// thread of its own, and never answers. Its bytes are never 1 to 3, so no
+// frame to the plan's IDs can hide in it by chance.
+class NoisePeer {
+public:
+    NoisePeer()
+    {
+        master_ = ::posix_openpt(O_RDWR | O_NOCTTY | O_NONBLOCK);
+        if (master_ < 0 || ::grantpt(master_) != 0 || ::unlockpt(master_) != 0)
+            return;
+        device_ = QString::fromLocal8Bit(::ptsname(master_));
+        // Raw, so the terminal passes every byte as it is.
+        termios mode{};
+        const int slave = ::open(::ptsname(master_), O_RDWR | O_NOCTTY);
+        if (slave >= 0 && ::tcgetattr(slave, &mode) == 0) {
+            ::cfmakeraw(&mode);
+            ::tcsetattr(slave, TCSANOW, &mode);
+        }
+        if (slave >= 0)
+            ::close(slave);
+        writer_ = std::thread([this] {
+            std::uint32_t state = 12345;
+            char chunk[4096];
+            while (!stop_) {
+                for (char& c : chunk) {
+                    state = state * 1103515245u + 12345u;
+                    c = char(0x10 + (state >> 16) % 0xF0);
+                }
+                const ssize_t n = ::write(master_, chunk, sizeof chunk);
+                if (n > 0) {
+                    written_ += n;
+                    continue;
+                }
+                // Full (or nobody has the other side open): wait for room.
+                pollfd room{master_, POLLOUT, 0};
+                ::poll(&room, 1, 5);
+                // Drain what the scanner writes, so its requests never block.
+                char sink[256];
+                while (::read(master_, sink, sizeof sink) > 0) {
+                }
+            }
+        });
+    }
+    ~NoisePeer()
+    {
+        stop_ = true;
+        if (writer_.joinable())
+            writer_.join();
+        if (master_ >= 0)
+            ::close(master_);
+    }
+    QString device() const { return device_; }
+    qint64 written() const { return written_; }
+
+private:
+    int master_ = -1;
+    QString device_;
+    std::atomic<bool> stop_{false};
+    std::atomic<qint64> written_{0};
+    std::thread writer_;
+};
+
 } // namespace
 
 class TestMeterScanner : public QObject {
@@ -61,6 +133,7 @@ private slots:
     void answersFromAnotherAddressAreNoFind();
     void exceptionReplyIsAFind();
     void deviceThatNeverPausesDoesNotStallTheScan();
+    void floodingPortIsPassedOverAndTheWindowAnswers();
     void stopEndsTheScanAtOnce();
     void busyPortIsReportedAndSkipped();
     void portHeldByTheWindowIsSkipped();
@@ -198,6 +271,42 @@ void TestMeterScanner::deviceThatNeverPausesDoesNotStallTheScan()
     QCOMPARE(rig.end(), MeterScanner::End::Completed);
     QVERIFY(rig.scanner.finds().empty());
     QCOMPARE(rig.scanner.unansweredWithBytes(), 4);
+}
+
+void TestMeterScanner::floodingPortIsPassedOverAndTheWindowAnswers()
+{
+    NoisePeer noise;
+    QVERIFY(!noise.device().isEmpty());
+    Rig rig;
+    const ScanPlan plan = planFor(noise.device(), {1, 2, 3}, {9600, 115200});
+
+    // The event loop's own pulse: the longest it went without a turn.
+    QElapsedTimer sincePulse;
+    qint64 longestGap = 0;
+    QTimer pulse;
+    pulse.setInterval(0);
+    QObject::connect(&pulse, &QTimer::timeout, [&] {
+        if (sincePulse.isValid())
+            longestGap = std::max(longestGap, sincePulse.elapsed());
+        sincePulse.start();
+    });
+    pulse.start();
+    QElapsedTimer took;
+    took.start();
+    QVERIFY(rig.scanner.start(plan));
+    QVERIFY(rig.waitForEnd(deadlineFor(plan) + 6 * MeterScanner::DrainMaxMs));
+    pulse.stop();
+    qInfo("%lld bytes of noise in %lld ms; the event loop went at most %lld ms without a turn",
+          qint64(noise.written()), took.elapsed(), longestGap);
+
+    QCOMPARE(rig.end(), MeterScanner::End::Completed);
+    QVERIFY(rig.scanner.finds().empty());
+    QCOMPARE(rig.scanner.combinationsDone(), 6);
+    // Every combination saw bytes that were no answer.
+    QCOMPARE(rig.scanner.unansweredWithBytes(), 6);
+    QVERIFY2(noise.written() > 1'000'000, qPrintable(QString::number(noise.written())));
+    // Generous: a loaded machine, but never the seconds a search of all the noise took.
+    QVERIFY2(longestGap < 2000, qPrintable(QStringLiteral("%1 ms without a turn of the event loop").arg(longestGap)));
 }
 
 void TestMeterScanner::stopEndsTheScanAtOnce()

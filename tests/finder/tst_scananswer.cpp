@@ -19,6 +19,20 @@ const char* const MeterReply17 =
     " 00 00 00 00 00 00 00 0A 00 7D 00 32 28 00 03 E8 00 64 00 00 00 02 00 00 00 01 00 00 00 00 00 00 80 00 00 03"
     " C0 A8 01 64 01 F6 15 09 1C 03 04 D2 00 00 4E 9C";
 
+// Modbus CRC-16 (polynomial 0xA001 reflected, start 0xFFFF), low byte first,
+// worked out here bit by bit rather than by the program's table.
+QByteArray crcHex(const QByteArray& hex)
+{
+    std::uint16_t crc = 0xFFFF;
+    for (std::uint8_t byte : bytesOf(hex)) {
+        crc ^= byte;
+        for (int bit = 0; bit < 8; ++bit)
+            crc = (crc & 1) ? std::uint16_t((crc >> 1) ^ 0xA001) : std::uint16_t(crc >> 1);
+    }
+    return QByteArray::number(crc & 0xFF, 16).rightJustified(2, '0') + " "
+           + QByteArray::number(crc >> 8, 16).rightJustified(2, '0');
+}
+
 } // namespace
 
 class TestScanAnswer : public QObject {
@@ -26,6 +40,8 @@ class TestScanAnswer : public QObject {
 private slots:
     void answers_data();
     void answers();
+    void answersFedByteByByte_data();
+    void answersFedByteByByte();
 };
 
 void TestScanAnswer::answers_data()
@@ -53,6 +69,18 @@ void TestScanAnswer::answers_data()
     QTest::newRow("01 03 02 00 07") << QByteArray("01 03 02 00 07") << 1 << AnswerKind::None << 0 << 0;
     QTest::newRow("01 06 00 04 00 01 09 CB") << QByteArray("01 06 00 04 00 01 09 CB") << 1 << AnswerKind::None << 0 << 0;
     QTest::newRow("nothing") << QByteArray() << 1 << AnswerKind::None << 0 << 0;
+    // Far more than the longest answer comes before it.
+    QTest::newRow("the reply behind 3000 bytes of noise")
+        << QByteArray(3000 / 3 * 3, 'x').replace("xxx", "5A ") + meter << 17 << AnswerKind::MeterReply << 1000 << 0;
+    QTest::newRow("an exception inside noise")
+        << "11 11 03 " + QByteArray("01 83 02 C0 F1") + " 03 54" << 1 << AnswerKind::Exception << 3 << 2;
+    // The longest read reply there is, 255 data bytes, behind noise.
+    const QByteArray longReply = "01 03 FF " + QByteArray(255 * 3, 'x').replace("xxx", "07 ");
+    QTest::newRow("a reply of 255 data bytes")
+        << "5A 5A " + longReply + crcHex(longReply) << 1 << AnswerKind::ReadReply << 2 << 0;
+    QByteArray longBadCrc = "5A 5A " + longReply + crcHex(longReply);
+    longBadCrc.replace(longBadCrc.size() - 2, 2, longBadCrc.endsWith("00") ? "01" : "00");
+    QTest::newRow("a reply of 255 data bytes with a bad CRC") << longBadCrc << 1 << AnswerKind::None << 0 << 0;
 }
 
 void TestScanAnswer::answers()
@@ -67,6 +95,44 @@ void TestScanAnswer::answers()
     QCOMPARE(answer.kind, kind);
     if (kind != AnswerKind::None) {
         QCOMPARE(int(answer.offset), offset);
+        QCOMPARE(answer.exceptionCode, code);
+    }
+}
+
+// As the scanner gets them: one byte at a time, keeping only the last
+// LongestAnswer bytes and asking each time for an answer the byte completes.
+void TestScanAnswer::answersFedByteByByte_data()
+{
+    answers_data();
+}
+
+void TestScanAnswer::answersFedByteByByte()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(int, id);
+    QFETCH(AnswerKind, kind);
+    QFETCH(int, offset);
+    QFETCH(int, code);
+
+    std::vector<std::uint8_t> tail;
+    std::size_t dropped = 0;
+    ScanAnswer answer;
+    std::size_t at = 0;
+    for (std::uint8_t byte : bytesOf(bytes)) {
+        tail.push_back(byte);
+        if (tail.size() > LongestAnswer) {
+            tail.erase(tail.begin());
+            ++dropped;
+        }
+        answer = findAnswerEndingLast(tail, id);
+        if (answer.kind != AnswerKind::None) {
+            at = dropped + answer.offset;
+            break;
+        }
+    }
+    QCOMPARE(answer.kind, kind);
+    if (kind != AnswerKind::None) {
+        QCOMPARE(int(at), offset);
         QCOMPARE(answer.exceptionCode, code);
     }
 }
