@@ -8,7 +8,7 @@
 // COUNT is the instructions per logged line (the write itself is the kernel's).
 
 #include "record/measurementlog.h"
-#include "serial/linetime.h"
+#include "link/linetime.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>

@@ -722,6 +722,22 @@
         <source>：%1 行</source>
         <translation>: %1 lines</translation>
     </message>
+    <message>
+        <source>：磁盘无响应，已丢弃最早的 %1 行</source>
+        <translation>: the disk is not responding, the oldest %1 lines dropped</translation>
+    </message>
+    <message>
+        <source>，磁盘无响应时丢弃了 %1 行</source>
+        <translation>, %1 dropped while the disk did not respond</translation>
+    </message>
+    <message>
+        <source>（原文件已被删除，接着记在此文件）</source>
+        <translation> (the previous file was deleted; logging goes on in this one)</translation>
+    </message>
+    <message>
+        <source>原文件已被删除：%1</source>
+        <translation>The previous file was deleted: %1</translation>
+    </message>
 </context>
 <context>
     <name>MainWindow</name>
@@ -832,6 +848,18 @@
     <message>
         <source>没有空闲的 COM 编号可指向 %1</source>
         <translation>no free COM number to lead to %1</translation>
+    </message>
+    <message>
+        <source>第 %1 行的 %2 未写入：仪表无应答</source>
+        <translation>Row %1: %2 not written: the meter did not answer</translation>
+    </message>
+    <message>
+        <source>第 %1 行的 %2 未写入：仪表拒绝（异常码 %3）</source>
+        <translation>Row %1: %2 not written: the meter refused it (exception code %3)</translation>
+    </message>
+    <message>
+        <source>第 %1 行的 %2 未写入：应答无效</source>
+        <translation>Row %1: %2 not written: the answer was not valid</translation>
     </message>
     <message>
         <source>第 %1 行未写入：设备地址须为 %2 到 %3</source>

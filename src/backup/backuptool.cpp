@@ -142,7 +142,7 @@ private:
 BackupTool::BackupTool(MainWindow& window)
     : QObject(window.toolStrip)
     , window_(window)
-    , read_(window)
+    , read_(window.session())
 {
     setObjectName(QStringLiteral("backupTool"));
     backupButton = stripButton(window, tr("备份参数"), "备份参数");

@@ -1,23 +1,23 @@
 #include "backup/freshread.h"
 
-#include "console/mainwindow.h"
+#include "session/linesession.h"
 
 namespace {
 
-// Past the window's own response timeout, so that the next attempt's read is
+// Past the session's response timeout, so that the next attempt's read is
 // sent even when the last request went unanswered.
-constexpr int AttemptMs = MainWindow::ResponseTimeoutMs + 500;
+constexpr int AttemptMs = LineSession::ResponseTimeoutMs + 500;
 
 } // namespace
 
-FreshRead::FreshRead(MainWindow& window, QObject* parent)
+FreshRead::FreshRead(LineSession& session, QObject* parent)
     : QObject(parent)
-    , window_(window)
+    , session_(session)
 {
     timer_.setSingleShot(true);
     timer_.setInterval(AttemptMs);
     connect(&timer_, &QTimer::timeout, this, &FreshRead::onTimeout);
-    connect(&window_, &MainWindow::tableRendered, this, &FreshRead::onTableRendered);
+    connect(&session_, &LineSession::reading, this, [this](const MeterReading& reading) { onReading(reading.bytes()); });
 }
 
 void FreshRead::start()
@@ -37,10 +37,10 @@ void FreshRead::attempt()
 {
     ++attempts_;
     timer_.start();
-    window_.readRegisters();
+    session_.read();
 }
 
-void FreshRead::onTableRendered(const QByteArray& frame)
+void FreshRead::onReading(const QByteArray& frame)
 {
     if (!running_)
         return;

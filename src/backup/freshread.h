@@ -4,18 +4,18 @@
 #include <QObject>
 #include <QTimer>
 
-class MainWindow;
+class LineSession;
 
-// One reading of the meter taken now: asks the window for a read through its
-// own read path and waits, in the event loop, for the next table it renders.
-// A read that gets no table is asked again a few times, since the window
-// sends nothing while the previous request still waits for its answer.
+// One reading of the meter taken now: asks the session for a read and waits,
+// in the event loop, for the next table it reads. A read that gets no table
+// is asked again a few times, since a session whose last request went
+// unanswered sends the next only once the response timeout has passed.
 class FreshRead final : public QObject {
     Q_OBJECT
 public:
     static constexpr int Attempts = 3;
 
-    explicit FreshRead(MainWindow& window, QObject* parent = nullptr);
+    explicit FreshRead(LineSession& session, QObject* parent = nullptr);
 
     void start();
     void cancel();
@@ -28,10 +28,10 @@ signals:
 
 private:
     void attempt();
-    void onTableRendered(const QByteArray& frame);
+    void onReading(const QByteArray& frame);
     void onTimeout();
 
-    MainWindow& window_;
+    LineSession& session_;
     QTimer timer_;
     int attempts_ = 0;
     bool running_ = false;

@@ -359,7 +359,8 @@ void RestoreDialog::startWriting()
     setSummary([] { return tr("正在写入…"); });
 
     setWindowBusy(true);
-    run_ = new RestoreRun(window_, std::move(steps), this);
+    run_ = new RestoreRun(window_.session(), window_.state(), [w = &window_](int id) { w->followDeviceAddress(id); },
+                          std::move(steps), this);
     connect(run_, &RestoreRun::stepStarted, this, &RestoreDialog::onStepStarted);
     connect(run_, &RestoreRun::stepFinished, this, &RestoreDialog::onStepFinished);
     connect(run_, &RestoreRun::finished, this, &RestoreDialog::onRunFinished);

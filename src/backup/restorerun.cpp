@@ -1,35 +1,25 @@
 #include "backup/restorerun.h"
 
 #include "app/appstate.h"
-#include "backup/writeanswer.h"
-#include "console/mainwindow.h"
-#include "console/settingsstore.h"
 #include "modbus/modbuswire.h"
-#include "serial/serialchannel.h"
+#include "registers/writelimit.h"
 
-#include <QComboBox>
-
-#include <string>
-
-namespace {
-
-const char* const DeviceIdPath = "Software\\QRVL_PM4\\Modbus_id";
-
-} // namespace
-
-RestoreRun::RestoreRun(MainWindow& window, std::vector<Step> steps, QObject* parent)
+RestoreRun::RestoreRun(LineSession& session, const AppState& state, std::function<void(int deviceId)> followAddress,
+                       std::vector<Step> steps, QObject* parent)
     : QObject(parent)
-    , window_(window)
+    , session_(session)
+    , state_(state)
+    , followAddress_(std::move(followAddress))
     , steps_(std::move(steps))
     , outcomes_(steps_.size(), Outcome::NotTried)
     , details_(steps_.size(), 0)
     , written_(steps_.size(), -1)
-    , readBack_(window)
+    , readBack_(session)
 {
     answerTimer_.setSingleShot(true);
     answerTimer_.setInterval(AnswerMs);
     connect(&answerTimer_, &QTimer::timeout, this, &RestoreRun::onAnswerTimeout);
-    connect(window_.端口1, &SerialChannel::byteReceived, this, &RestoreRun::onByte);
+    connect(&session_, &LineSession::writeFinished, this, &RestoreRun::onWriteFinished);
     connect(&readBack_, &FreshRead::finished, this, &RestoreRun::onReadBack);
     connect(&readBack_, &FreshRead::failed, this, &RestoreRun::onReadBackFailed);
 }
@@ -50,31 +40,28 @@ void RestoreRun::next()
     }
     const Step& step = steps_[current_];
     emit stepStarted(int(current_));
-    if (!window_.端口1->isOpen()) {
+    if (!session_.isOpen()) {
         finishStep(Outcome::NotConnected);
         return;
     }
-    // As during an edit, reply assembly drops the echo; the next read resumes it.
-    window_.state().editing = 1;
-    received_.clear();
     phase_ = Phase::Writing;
-    devicePositionBefore_ = window_.设备ID->currentIndex();
+    const int value = clampToWriteLimit(state_.limitList, step.address, step.value);
+    written_[current_] = value;
+    deviceIdBefore_ = session_.deviceId();
     answerTimer_.start();
-    window_.writeRegister(step.address, step.value);
-    request_ = window_.state().RequestFrame;
-    written_[current_] = window_.state().editValue;
+    session_.write(step.address, value);
+    // As an edit of the row: the device ID follows the address at once.
+    if (step.address == 0 && followAddress_)
+        followAddress_(value);
 }
 
-void RestoreRun::onByte(int value)
+void RestoreRun::onWriteFinished(int address, int value, LineSession::WriteOutcome outcome, int detail)
 {
-    if (phase_ != Phase::Writing)
+    if (phase_ != Phase::Writing || address != steps_[current_].address || value != written_[current_])
         return;
-    received_.push_back(std::uint8_t(value));
-    int code = 0;
-    switch (classifyWriteAnswer(request_, received_, code)) {
-    case WriteAnswer::Pending:
-        return;
-    case WriteAnswer::Echo:
+    using W = LineSession::WriteOutcome;
+    switch (outcome) {
+    case W::Echoed:
         answerTimer_.stop();
         phase_ = Phase::ReadingBack;
         // Not from inside the byte's delivery: the read sends and blocks.
@@ -83,17 +70,21 @@ void RestoreRun::onByte(int value)
                 readBack_.start();
         });
         return;
-    case WriteAnswer::Exception:
+    case W::Refused:
         // The meter kept its address: the device ID goes back with it, or
         // every later request would go to an address nobody has.
-        if (steps_[current_].address == 0) {
-            MainWindow::setSelectedPosition(window_.设备ID, devicePositionBefore_);
-            window_.settingsStore().writeSetting(DeviceIdPath, std::to_string(window_.设备ID->currentIndex()));
-        }
-        finishStep(Outcome::Exception, code);
+        if (address == 0 && followAddress_)
+            followAddress_(deviceIdBefore_);
+        finishStep(Outcome::Exception, detail);
         return;
-    case WriteAnswer::Wrong:
+    case W::WrongAnswer:
         finishStep(Outcome::WrongAnswer);
+        return;
+    case W::NoAnswer:
+        finishStep(Outcome::NoAnswer);
+        return;
+    case W::NotSent:
+        finishStep(Outcome::NotConnected);
         return;
     }
 }

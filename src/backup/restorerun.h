@@ -5,10 +5,13 @@
 #include <QObject>
 #include <QTimer>
 
+#include "session/linesession.h"
+
 #include <cstdint>
+#include <functional>
 #include <vector>
 
-class MainWindow;
+struct AppState;
 
 // Writes registers one at a time as an edit would, and reads each back before
 // the next: the meter must answer the write with its echo and the table
@@ -34,11 +37,15 @@ public:
         ReadBackDiffers, // detail: the value the table showed
     };
 
-    // How long a write may wait for its echo: the window's response timeout
+    // How long a write may wait for its echo: the session's response timeout
     // and the same again for a loaded machine.
-    static constexpr int AnswerMs = 2000;
+    static constexpr int AnswerMs = 2 * LineSession::ResponseTimeoutMs;
 
-    RestoreRun(MainWindow& window, std::vector<Step> steps, QObject* parent = nullptr);
+    // state gives the write limits; followAddress is told the device ID to
+    // use from now on when register 0 is written (and again the old one
+    // when the meter refused it), so the line's owner shows and keeps it.
+    RestoreRun(LineSession& session, const AppState& state, std::function<void(int deviceId)> followAddress,
+               std::vector<Step> steps, QObject* parent = nullptr);
 
     void start();
     // Stops after the register under way; the rest is not tried.
@@ -65,12 +72,14 @@ private:
     void next();
     void finishStep(Outcome outcome, int detail = 0);
     void end();
-    void onByte(int value);
+    void onWriteFinished(int address, int value, LineSession::WriteOutcome outcome, int detail);
     void onAnswerTimeout();
     void onReadBack(const QByteArray& frame);
     void onReadBackFailed();
 
-    MainWindow& window_;
+    LineSession& session_;
+    const AppState& state_;
+    std::function<void(int)> followAddress_;
     std::vector<Step> steps_;
     std::vector<Outcome> outcomes_;
     std::vector<int> details_;
@@ -80,10 +89,8 @@ private:
     bool running_ = false;
     bool stopRequested_ = false;
     bool startFailed_ = false;
-    int devicePositionBefore_ = -1;
+    int deviceIdBefore_ = 0;
 
-    std::vector<std::uint8_t> request_;
-    std::vector<std::uint8_t> received_;
     QTimer answerTimer_;
     FreshRead readBack_;
 };

@@ -6,6 +6,8 @@
 #include "console/settingsstore.h"
 #include "finder/portdiscovery.h"
 #include "serial/serialchannel.h"
+#include "session/linesession.h"
+#include "app/settingkeys.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -17,9 +19,6 @@ const char* const MainWindow::ConnectCaption = QT_TRANSLATE_NOOP("MainWindow", "
 const char* const MainWindow::DisconnectCaption = QT_TRANSLATE_NOOP("MainWindow", "断开");
 
 namespace {
-
-const char* const DeviceIdPath = "Software\\QRVL_PM4\\Modbus_id";
-const char* const ComPath = "Software\\QRVL_PM4\\Modbus_com";
 
 QString openFailureText(SerialChannel::OpenFailure failure)
 {
@@ -53,16 +52,10 @@ void MainWindow::connectChannel()
 {
     端口1->setPortNumber(textToInt(串口号->currentText().toStdString()));
     端口1->setBaudRate(textToInt(波特率->currentText().toStdString()));
-    forgetReply();
-    openFailed_ = false;
-    lineLost_ = false;
-    if (端口1->openChannel() == 1) {
-        外形框1->setColour(LampGreen);
-        rememberSetting(DeviceIdPath, intToText(设备ID->currentIndex()));
-        rememberSetting(ComPath, intToText(串口号->currentIndex()));
+    if (session_->open()) {
+        rememberSetting(SettingKeys::DeviceId, intToText(设备ID->currentIndex()));
+        rememberSetting(SettingKeys::ComNumber, intToText(串口号->currentIndex()));
     } else {
-        openFailed_ = true;
-        turnLampRed();
         const int number = 端口1->portNumber();
         const QString device = 端口1->deviceName();
         const SerialChannel::OpenFailure failure = 端口1->lastOpenFailure();
@@ -80,42 +73,50 @@ void MainWindow::connectChannel()
 
 void MainWindow::disconnectChannel()
 {
-    端口1->closeChannel();
-    forgetReply();
-    openFailed_ = false;
-    lineLost_ = false;
-    外形框1->setColour(LampGrey);
+    session_->close();
     setConnectCaption(ConnectCaption);
     时钟2->setPeriod(0);
     自动读取选择框->setChecked(false);
-    emit readingsInterrupted();
 }
 
-void MainWindow::turnLampRed()
+void MainWindow::showLinkState(LineSession::LinkState state)
 {
     using Red = LampWidget::RedMeaning;
-    Red meaning = Red::AwaitingAnswer;
-    if (!端口1->isOpen())
-        meaning = openFailed_ ? Red::OpenFailed : lineLost_ ? Red::LineLost : Red::NotConnected;
-    else if (answerOverdue_)
-        meaning = Red::NoAnswer;
-    外形框1->setRed(meaning);
+    switch (state) {
+    case LineSession::LinkState::Closed:
+        外形框1->setColour(LampGrey);
+        return;
+    case LineSession::LinkState::Live:
+        外形框1->setColour(LampGreen);
+        return;
+    case LineSession::LinkState::AwaitingAnswer:
+        外形框1->setRed(Red::AwaitingAnswer);
+        return;
+    case LineSession::LinkState::NoAnswer:
+        外形框1->setRed(Red::NoAnswer);
+        return;
+    case LineSession::LinkState::OpenFailed:
+        外形框1->setRed(Red::OpenFailed);
+        return;
+    case LineSession::LinkState::LineLost:
+        外形框1->setRed(Red::LineLost);
+        return;
+    case LineSession::LinkState::NotConnected:
+        外形框1->setRed(Red::NotConnected);
+        return;
+    }
 }
 
 void MainWindow::restorePositions()
 {
-    setSelectedPosition(设备ID, textToInt(store_->readSetting(DeviceIdPath)));
-    setSelectedPosition(串口号, textToInt(store_->readSetting(ComPath)));
+    setSelectedPosition(设备ID, textToInt(store_->readSetting(SettingKeys::DeviceId)));
+    setSelectedPosition(串口号, textToInt(store_->readSetting(SettingKeys::ComNumber)));
 }
 
 void MainWindow::onDeviceLost()
 {
     // The channel has closed itself; the caption stays, so the next click disconnects.
-    forgetReply();
-    lineLost_ = true;
-    turnLampRed();
     const int number = 端口1->portNumber();
     const QString device = 端口1->deviceName();
     showFault([=] { return tr("COM%1（%2）连接丢失").arg(number).arg(device); });
-    emit readingsInterrupted();
 }

@@ -2,12 +2,12 @@
 
 #include "app/appstate.h"
 #include "app/conversionrules.h"
-#include "console/lampwidget.h"
+#include "app/settingkeys.h"
 #include "console/periodtimer.h"
 #include "console/registerlist.h"
 #include "console/settingsstore.h"
 #include "console/statusnotes.h"
-#include "modbus/requestframe.h"
+#include "session/linesession.h"
 #include "registers/editvalue.h"
 #include "registers/writelimit.h"
 
@@ -17,7 +17,6 @@ using namespace ConversionRules;
 
 namespace {
 
-const char* const DeviceIdPath = "Software\\QRVL_PM4\\Modbus_id";
 constexpr int FollowUpDelayMs = 100;
 
 } // namespace
@@ -94,6 +93,7 @@ void MainWindow::commitEdit()
     } else {
         notes_->setEditNote(nullptr);
     }
+    editWriteRow_ = row;
     writeRegister(row, checked.value);
 }
 
@@ -102,12 +102,38 @@ void MainWindow::writeRegister(std::int32_t row, std::int32_t value)
     state_.editRow = row;
     state_.editValue = clampToWriteLimit(state_.limitList, row, value);
 
-    buildWriteRequest(state_, textToInt(deviceIdText()), state_.editRow, state_.editValue);
-    sendToMeter(state_.RequestFrame);
+    session_->write(state_.editRow, state_.editValue);
 
-    if (state_.editRow == 0) {
-        setSelectedPosition(设备ID, realToInt(double(state_.editValue) - 1.0));
-        rememberSetting(DeviceIdPath, intToText(设备ID->currentIndex()));
+    if (state_.editRow == 0)
+        followDeviceAddress(state_.editValue);
+}
+
+void MainWindow::followDeviceAddress(int deviceId)
+{
+    setSelectedPosition(设备ID, realToInt(double(deviceId) - 1.0));
+    rememberSetting(SettingKeys::DeviceId, intToText(设备ID->currentIndex()));
+}
+
+void MainWindow::onWriteFinished(int address, int value, LineSession::WriteOutcome outcome, int detail)
+{
+    if (address != editWriteRow_)
+        return;
+    editWriteRow_ = -1;
+    using Outcome = LineSession::WriteOutcome;
+    switch (outcome) {
+    case Outcome::Echoed:
+    case Outcome::NotSent: // the lamp says why nothing could go out
+        return;
+    case Outcome::NoAnswer:
+        notes_->setEditNote([address, value] { return tr("第 %1 行的 %2 未写入：仪表无应答").arg(address).arg(value); });
+        return;
+    case Outcome::Refused:
+        notes_->setEditNote([address, value, detail] {
+            return tr("第 %1 行的 %2 未写入：仪表拒绝（异常码 %3）").arg(address).arg(value).arg(detail, 2, 16, QLatin1Char('0'));
+        });
+        return;
+    case Outcome::WrongAnswer:
+        notes_->setEditNote([address, value] { return tr("第 %1 行的 %2 未写入：应答无效").arg(address).arg(value); });
+        return;
     }
-    turnLampRed();
 }

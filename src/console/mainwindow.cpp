@@ -2,6 +2,7 @@
 
 #include "app/appstate.h"
 #include "app/conversionrules.h"
+#include "app/settingkeys.h"
 #include "backup/backuptool.h"
 #include "console/accessibility.h"
 #include "console/dropdownlist.h"
@@ -23,6 +24,7 @@
 #include "registers/renderregisters.h"
 #include "serial/portname.h"
 #include "serial/serialchannel.h"
+#include "session/meterreading.h"
 #include "trend/trendcontrols.h"
 
 #include <QApplication>
@@ -45,7 +47,6 @@
 namespace {
 
 const char* const Title = QT_TRANSLATE_NOOP("MainWindow", "[Quorvel]QRVL_PM2高精度仪表Modbus协议上位机控制程序v2021.9.28");
-const char* const PasswordPath = "Software\\QRVL_PM4\\meterPassword";
 const char* const DefaultPassword = "9735";
 
 // Beside a strip button's caption, each side.
@@ -131,30 +132,30 @@ MainWindow::MainWindow(AppState& state, QWidget* parent)
 
     auto settingsNote = SettingsStore::repairUnreadable(*settings_);
     createControls();
-    assembly_ = std::make_unique<ReplyAssembly>(state_, *外形框1, *超级列表框1);
     notes_ = std::make_unique<StatusNotes>(*外形框1, *statusNote);
     notes_->addSettingsProblem(std::move(settingsNote));
-    assembly_->onAccepted = [this](const ReplyAssembly::Frame& frame) {
-        const qint64 at = 端口1->currentByteTimeUs();
-        onRendered(at);
-        emit tableRendered(QByteArray(reinterpret_cast<const char*>(frame.data()), qsizetype(frame.size())), at);
-        // A read that waited for this answer goes out before the list is
-        // drawn: the meter answers it meanwhile.
-        endReply();
-    };
-    assembly_->onDiscarded = [this](ReplyFault fault, int detail) {
-        onDiscarded(static_cast<int>(fault), detail);
-        emit replyDiscarded(static_cast<int>(fault), detail);
-    };
 
-    // Never early: the lamp names "no answer" only once a read may go out again.
-    answerWatch_.setTimerType(Qt::PreciseTimer);
-    answerWatch_.setSingleShot(true);
-    answerWatch_.setInterval(ResponseTimeoutMs);
-    connect(&answerWatch_, &QTimer::timeout, this, &MainWindow::onAnswerOverdue);
-    quietWatch_.setSingleShot(true);
-    quietWatch_.setInterval(QuietAfterFaultMs);
-    connect(&quietWatch_, &QTimer::timeout, this, &MainWindow::onLineQuiet);
+    // The window shows what the session says; the signals of its own are
+    // for the tool windows that follow the window.
+    session_->setTickingCheck([this] { return 时钟2->period() > 0; });
+    session_->setMinimumGapUs(ConversionRules::textToInt(store_->readSetting(SettingKeys::FrameGapUs)));
+    connect(session_, &LineSession::linkStateChanged, this, &MainWindow::showLinkState);
+    connect(session_, &LineSession::readAsked, this, &MainWindow::onReadAsked);
+    connect(session_, &LineSession::reading, this, &MainWindow::onReading);
+    connect(session_, &LineSession::readingReady, this, &MainWindow::onReadingReady);
+    connect(session_, &LineSession::replyDiscarded, this, &MainWindow::onDiscarded);
+    connect(session_, &LineSession::replyDiscarded, this, &MainWindow::replyDiscarded);
+    connect(session_, &LineSession::bytesReceived, this, &MainWindow::bytesReceived);
+    connect(session_, &LineSession::requestSent, this, &MainWindow::requestSent);
+    connect(session_, &LineSession::answerOverdue, this, &MainWindow::onAnswerOverdue);
+    connect(session_, &LineSession::answerOverdue, this, &MainWindow::answerOverdue);
+    connect(session_, &LineSession::lineLost, this, &MainWindow::onDeviceLost);
+    connect(session_, &LineSession::readingsInterrupted, this, &MainWindow::readingsInterrupted);
+    connect(session_, &LineSession::writeFinished, this, &MainWindow::onWriteFinished);
+
+    followUpWait_.setSingleShot(true);
+    followUpWait_.setInterval(FollowUpWaitMs);
+    connect(&followUpWait_, &QTimer::timeout, this, [this] { 时钟2->setPeriod(refreshPeriod()); });
     staleWatch_.setSingleShot(true);
     connect(&staleWatch_, &QTimer::timeout, this, &MainWindow::checkStale);
 
@@ -166,18 +167,18 @@ MainWindow::MainWindow(AppState& state, QWidget* parent)
     connect(自动读取选择框, &QCheckBox::clicked, this, &MainWindow::onAutoReadClicked);
     connect(时钟1, &PeriodTimer::tick, this, &MainWindow::onFollowUpTick);
     connect(时钟2, &PeriodTimer::tick, this, &MainWindow::onAutoReadTick);
-    connect(端口1, &SerialChannel::byteReceived, this, &MainWindow::onByteReceived);
-    connect(端口1, &SerialChannel::deviceLost, this, &MainWindow::onDeviceLost);
-    connect(端口1, &SerialChannel::bytesSent, this, &MainWindow::requestSent);
     connect(超级列表框1, &RegisterList::editBegins, this, &MainWindow::onEditBegin);
     connect(超级列表框1, &RegisterList::editEnds, this, &MainWindow::onEditEnd);
     connect(超级列表框1, &RegisterList::focusedRowChanged, this, &MainWindow::onFocusedRowChanged);
     connect(超级列表框1, &RegisterList::gotFocus, this, &MainWindow::onListGotFocus);
     connect(超级列表框1, &RegisterList::editLeft, this, &MainWindow::onEditLeft);
     connect(串口号, &QComboBox::currentIndexChanged, this, &MainWindow::showPortToolTips);
+    connect(设备ID, &QComboBox::currentIndexChanged, this,
+            [this] { session_->setDeviceId(ConversionRules::textToInt(deviceIdText())); });
 
     // All controls exist and no event has been handled yet.
     onCreated();
+    session_->setDeviceId(ConversionRules::textToInt(deviceIdText()));
     超级列表框1->fitColumnTo(1, widestValueTexts(state_));
     retranslate();
     orderTabs();
@@ -185,8 +186,10 @@ MainWindow::MainWindow(AppState& state, QWidget* parent)
 
 MainWindow::~MainWindow()
 {
-    // The channels refer to the settings and feed the assembly: they go first.
+    // The channels refer to the settings and feed the session: they go first.
     delete finder_;
+    delete session_;
+    session_ = nullptr;
     delete 端口1;
     端口1 = nullptr;
     // A list destroyed with its editor open still reports the end of the edit.
@@ -198,7 +201,7 @@ void MainWindow::createControls()
     // Captions are set by retranslate(), in the window's language.
     读取数据 = place(new QPushButton(this), "读取数据", 669, 8, 100, 31);
 
-    std::string password = store_->readSetting(PasswordPath);
+    std::string password = store_->readSetting(SettingKeys::Password);
     if (password.empty())
         password = DefaultPassword;
     密码框 = place(new QLineEdit(fromView(password), this), "密码框", 672, 16, 48, 20);
@@ -251,6 +254,7 @@ void MainWindow::createControls()
 
     端口1 = new SerialChannel(*settings_, this);
     端口1->setObjectName(QStringLiteral("端口1"));
+    session_ = new LineSession(*端口1, state_, this);
 
     外形框1 = place(new LampWidget(this), "外形框1", 270, 13, 20, 20);
 
@@ -287,11 +291,14 @@ void MainWindow::createToolStrip()
     // Controls go in from the left in this order: the log, the trend and
     // traffic windows, the meter finder, backup and restore, the language.
     logControls = new LogControls(*settings_, toolStripLayout, this);
-    connect(this, &MainWindow::tableRendered, logControls, &LogControls::onTableRendered);
+    connect(session_, &LineSession::reading, logControls,
+            [log = logControls](const MeterReading& reading) { log->onTableRendered(reading.bytes(), reading.lineTimeUs); });
     trendControls = new TrendControls([log = logControls] { return log->folder(); }, toolStripLayout, this);
-    connect(this, &MainWindow::tableRendered, trendControls, &TrendControls::onTableRendered);
-    connect(this, &MainWindow::readingsInterrupted, trendControls, &TrendControls::onReadingsInterrupted);
-    connect(this, &MainWindow::replyDiscarded, trendControls, [trend = trendControls] { trend->onReadingsInterrupted(); });
+    connect(session_, &LineSession::reading, trendControls, [trend = trendControls](const MeterReading& reading) {
+        trend->onTableRendered(reading.bytes(), reading.lineTimeUs);
+    });
+    connect(session_, &LineSession::readingsInterrupted, trendControls, &TrendControls::onReadingsInterrupted);
+    connect(session_, &LineSession::replyDiscarded, trendControls, [trend = trendControls] { trend->onReadingsInterrupted(); });
     // Created before the window subscribes to the channel: it sees each byte
     // before the reply assembly does.
     linkMonitor = new LinkMonitor(*端口1, this);

@@ -2,6 +2,7 @@
 
 #include "console/sentencecheckbox.h"
 #include "finder/portdiscovery.h"
+#include "session/linesession.h"
 
 #include <QElapsedTimer>
 #include <QPointer>
@@ -34,6 +35,7 @@ struct MeterFind;
 class RowFit;
 class ReplyAssembly;
 class SerialChannel;
+struct MeterReading;
 class SettingsStore;
 class TrendControls;
 class StatusNotes;
@@ -50,12 +52,8 @@ public:
     static constexpr int ToolStripTop = 753;
     static constexpr int ToolStripHeight = 32;
     static constexpr int OuterHeight = 779 + ToolStripHeight;
-    // How long a request may go without a byte in answer before a read is sent
-    // although the lamp is red; the port's own timeout.
-    static constexpr int ResponseTimeoutMs = 1000;
-    // After a reply failed its check: this much silence says no answer was
-    // hiding behind it, and the next read may go out.
-    static constexpr int QuietAfterFaultMs = 50;
+    // The line session's response timeout, which the tool windows wait past.
+    static constexpr int ResponseTimeoutMs = LineSession::ResponseTimeoutMs;
     // A table is out of date when older than this, or two periods if longer.
     static constexpr int StaleAfterMs = 3000;
     // The connect button's two captions, untranslated.
@@ -66,7 +64,8 @@ public:
     ~MainWindow() override;
 
     AppState& state() const { return state_; }
-    ReplyAssembly& assembly() const { return *assembly_; }
+    LineSession& session() const { return *session_; }
+    ReplyAssembly& assembly() const { return session_->assembly(); }
     SettingsStore& settingsStore() const { return *store_; }
 
     // Sets a drop-down list's selected position: beyond the last item selects
@@ -86,6 +85,8 @@ public:
     void onSecondsChanged();
     void onAutoReadTick();
     void onFollowUpTick();
+    // The follow-up's read is out: automatic reading resumes this long after.
+    static constexpr int FollowUpWaitMs = 200;
 
     // In-place editing and write-back.
     void onEditBegin(int row);
@@ -95,9 +96,12 @@ public:
     void onEditLeft();
     void commitEdit();
     // Writes one register as a committed edit does: clamped to its write
-    // limit and to 0, sent without testing the lamp; register 0 also moves the
-    // device ID. editRow and editValue hold the row and the clamped value.
+    // limit and to 0, sent without testing the lamp (after an answer under
+    // way); register 0 also moves the device ID. editRow and editValue hold
+    // the row and the clamped value.
     void writeRegister(std::int32_t row, std::int32_t value);
+    // The device-ID list shows this ID (as near as it has) and remembers it.
+    void followDeviceAddress(int deviceId);
 
     // The two text commands.
     void onSendPassword();
@@ -155,13 +159,15 @@ public:
 
 signals:
     // For each rendered table: the checked 89-byte frame it came from and the
-    // line time (serial/linetime.h) its last byte was read. The list shows the
+    // line time (link/linetime.h) its last byte was read. The list shows the
     // table once the handler that announces it returns, after a read that
     // waited for this answer went out.
     void tableRendered(const QByteArray& frame, qint64 lineTimeUs);
     // After each reply that was not rendered; fault is a ReplyFault, detail
     // its detail (the exception code of a refusal, the bytes of a short reply).
     void replyDiscarded(int fault, int detail);
+    // Bytes off the line before the session takes them; a view, copy to keep.
+    void bytesReceived(const QByteArray& bytes, qint64 lineTimeUs);
     // After a request or command went out, with the line time it was written.
     void requestSent(const QByteArray& bytes, qint64 lineTimeUs);
     // A request went without any byte in answer for ResponseTimeoutMs.
@@ -192,28 +198,17 @@ private:
     void orderTabs();
     void onLanguageClicked();
     void setConnectCaption(const char* caption);
-    // The lamp red, named for why: a request under way, no answer to it, or
-    // no port to send on (and why not).
-    void turnLampRed();
+    // The lamp shows what the session says of the line.
+    void showLinkState(LineSession::LinkState state);
     void updateAutoReadName();
 
-    // Who asks for a read: the button, the follow-up's first read and the
-    // password command ask; the auto-refresh timer ticks; the follow-up's
-    // second read only resets the reply state and never sends.
-    enum class ReadCall { Asked, Tick, ResetOnly };
-    void readRegisters(ReadCall call);
-    // Every request and command goes through here, so a missing answer is noticed.
-    bool sendToMeter(const std::vector<std::uint8_t>& bytes);
-    void onByteReceived(int value);
     void onDeviceLost();
     void onAnswerOverdue();
-    void onLineQuiet();
-    void onRendered(qint64 lineTimeUs);
+    void onReadAsked();
+    void onReading(const MeterReading& reading);
+    void onReadingReady();
     void onDiscarded(int fault, int detail);
-    // The answer to the last read is complete, discarded or overdue: a read
-    // that waited for it goes out now.
-    void endReply();
-    void forgetReply();
+    void onWriteFinished(int address, int value, LineSession::WriteOutcome outcome, int detail);
     void checkStale();
     int staleAfterMs() const;
     void rememberSetting(const char* path, const std::string& text);
@@ -226,7 +221,7 @@ private:
     AppState& state_;
     std::unique_ptr<QSettings> settings_;
     std::unique_ptr<SettingsStore> store_;
-    std::unique_ptr<ReplyAssembly> assembly_;
+    LineSession* session_ = nullptr;
 
     bool outerSizeFitted_ = false;
     // The connect button's caption, untranslated: it tells connect from disconnect.
@@ -235,30 +230,13 @@ private:
 
     std::unique_ptr<StatusNotes> notes_;
     std::string textBeforeEdit_;
+    // The row whose committed edit is being written, -1 when none: its
+    // failure is said in the note.
+    int editWriteRow_ = -1;
+    QTimer followUpWait_;
 
-    // The last request sent while the port was open, and whether any byte has
-    // arrived since; answerWatch_ also runs out when an answer under way
-    // stops short, counting from its last byte.
-    bool awaitingAnswer_ = false;
-    bool answerOverdue_ = false;
-    // Why the port is closed while the caption says "断开".
-    bool openFailed_ = false;
-    bool lineLost_ = false;
-    QElapsedTimer sinceRequest_;
-    QElapsedTimer sinceByte_;
-    QTimer answerWatch_;
     QPointer<FinderDialog> finder_;
     std::vector<PresentPort> presentPorts_;
-
-    // A read request is out and its answer neither shown, discarded nor
-    // overdue: nothing more goes out meanwhile, a read asked for waits.
-    bool replyUnderWay_ = false;
-    bool replyEnded_ = false;
-    enum class Deferred { None, Tick, Asked };
-    Deferred deferred_ = Deferred::None;
-    // A failed reply may be stray bytes in front of the real answer: it is
-    // reported once the line has been quiet after it.
-    QTimer quietWatch_;
 
     // The age of the table on screen, once a read has asked for a newer one.
     QElapsedTimer sinceTable_;

@@ -2,17 +2,16 @@
 
 #include "app/appstate.h"
 #include "app/conversionrules.h"
-#include "console/lampwidget.h"
 #include "console/periodtimer.h"
+#include "console/registerlist.h"
 #include "console/statusnotes.h"
 #include "modbus/replyassembly.h"
-#include "modbus/requestframe.h"
-#include "serial/linetime.h"
-#include "serial/serialchannel.h"
+#include "link/linetime.h"
+#include "registers/renderregisters.h"
+#include "session/linesession.h"
 
 #include <QCheckBox>
 #include <QLineEdit>
-#include <QThread>
 
 #include <algorithm>
 #include <climits>
@@ -21,10 +20,6 @@
 using namespace ConversionRules;
 
 namespace {
-
-// The follow-up tick waits this long between its two reads, handling no events,
-// so the answer to the first one is queued whole before any of it is delivered.
-constexpr unsigned long FollowUpWaitMs = 200;
 
 QString faultText(ReplyFault fault, int detail)
 {
@@ -61,44 +56,7 @@ QString faultText(ReplyFault fault, int detail)
 
 void MainWindow::readRegisters()
 {
-    readRegisters(ReadCall::Asked);
-}
-
-void MainWindow::readRegisters(ReadCall call)
-{
-    if (replyUnderWay_) {
-        // Nothing goes out into an answer still arriving (on a two-wire line
-        // that is a collision); the read is made the moment it ends. The
-        // second read of the follow-up only resets, and that answer's own
-        // read does the reset again.
-        if (call == ReadCall::Asked)
-            deferred_ = Deferred::Asked;
-        else if (call == ReadCall::Tick && deferred_ == Deferred::None)
-            deferred_ = Deferred::Tick;
-        return;
-    }
-
-    buildReadRequest(state_, textToInt(deviceIdText()));
-    assembly_->restart();
-    state_.replyCount = 0;
-    state_.editing = 0;
-
-    // A request that went unanswered leaves the lamp red; without the retry a
-    // single lost reply would stop every later read until a reconnect.
-    const bool live = 外形框1->colour() == LampGreen;
-    const bool lostReply = call != ReadCall::ResetOnly && 外形框1->colour() == LampRed && awaitingAnswer_
-                           && (answerOverdue_ || sinceRequest_.elapsed() >= ResponseTimeoutMs);
-    if ((live || lostReply) && sendToMeter(state_.RequestFrame))
-        replyUnderWay_ = true;
-
-    state_.replyReady = 0;
-    state_.replyCount = 0;
-    turnLampRed();
-
-    if (call != ReadCall::ResetOnly && !readSinceTable_) {
-        readSinceTable_ = true;
-        checkStale();
-    }
+    session_->read();
 }
 
 int MainWindow::refreshPeriod() const
@@ -133,126 +91,49 @@ void MainWindow::onSecondsChanged()
 
 void MainWindow::onAutoReadTick()
 {
-    readRegisters(ReadCall::Tick);
+    session_->tick();
 }
 
 void MainWindow::onFollowUpTick()
 {
     时钟1->setPeriod(0);
     readRegisters();
-    QThread::msleep(FollowUpWaitMs);
-    // Only resets the reply state: the lamp is still red, and this read must
-    // not go out even if the write has by now waited past the response timeout.
-    readRegisters(ReadCall::ResetOnly);
-    时钟2->setPeriod(refreshPeriod());
+    // Automatic reading resumes a moment later, so the answer to this read
+    // comes before the next tick; events are handled meanwhile.
+    followUpWait_.start();
 }
 
-bool MainWindow::sendToMeter(const std::vector<std::uint8_t>& bytes)
+void MainWindow::onReadAsked()
 {
-    const bool open = 端口1->isOpen();
-    const bool sent = 端口1->sendBytes(bytes) == 1;
-    if (open && !bytes.empty()) {
-        awaitingAnswer_ = true;
-        answerOverdue_ = false;
-        sinceRequest_.start();
-        answerWatch_.start(ResponseTimeoutMs);
+    if (!readSinceTable_) {
+        readSinceTable_ = true;
+        checkStale();
     }
-    return open && sent && !bytes.empty();
 }
 
-void MainWindow::onByteReceived(int value)
+void MainWindow::onReading(const MeterReading& reading)
 {
-    awaitingAnswer_ = false;
-    // While an answer comes in, the timeout counts from its latest byte: a
-    // slow line may take longer than the timeout for the whole of it. The
-    // watch is not restarted for every byte; when it runs out it waits on
-    // for whatever is left from the latest one.
-    sinceByte_.start();
-    if (!replyUnderWay_)
-        answerWatch_.stop();
-    else if (!answerWatch_.isActive())
-        answerWatch_.start(ResponseTimeoutMs);
-    replyEnded_ = false;
-    assembly_->onReplyByte(value);
-    if (assembly_->faultHeld())
-        quietWatch_.start();
-    else
-        quietWatch_.stop();
-    if (replyEnded_)
-        endReply();
-}
-
-void MainWindow::onRendered(qint64 lineTimeUs)
-{
-    replyEnded_ = true;
     readSinceTable_ = false;
     sinceTable_.start();
     staleWatch_.stop();
-    notes_->tableShown(lineTimeUs >= 0 ? lineTimeToEpochMs(lineTimeUs) : QDateTime::currentMSecsSinceEpoch());
+    notes_->tableShown(reading.lineTimeUs >= 0 ? lineTimeToEpochMs(reading.lineTimeUs) : QDateTime::currentMSecsSinceEpoch());
+    emit tableRendered(reading.bytes(), reading.lineTimeUs);
+}
+
+void MainWindow::onReadingReady()
+{
+    renderRegisters(session_->assembly().replyItems, state_, *超级列表框1);
 }
 
 void MainWindow::onDiscarded(int fault, int detail)
 {
-    replyEnded_ = true;
-    notes_->setDiscarded(assembly_->badReplies);
+    notes_->setDiscarded(session_->assembly().badReplies);
     showFault([=] { return faultText(static_cast<ReplyFault>(fault), detail); });
-}
-
-void MainWindow::onLineQuiet()
-{
-    assembly_->settle();
-    endReply();
 }
 
 void MainWindow::onAnswerOverdue()
 {
-    if (!awaitingAnswer_ && replyUnderWay_ && sinceByte_.isValid()) {
-        const qint64 left = ResponseTimeoutMs - sinceByte_.elapsed();
-        if (left > 0) {
-            answerWatch_.start(int(left));
-            return;
-        }
-    }
-    if (awaitingAnswer_) {
-        answerOverdue_ = true;
-        if (外形框1->colour() == LampRed)
-            turnLampRed();
-        showFault([] { return tr("仪表无应答"); });
-        emit answerOverdue();
-        emit readingsInterrupted();
-    }
-    if (replyUnderWay_) {
-        quietWatch_.stop();
-        assembly_->abandon();
-        endReply();
-    }
-}
-
-void MainWindow::endReply()
-{
-    replyEnded_ = false;
-    if (!replyUnderWay_)
-        return;
-    replyUnderWay_ = false;
-    if (!awaitingAnswer_)
-        answerWatch_.stop();
-    const Deferred deferred = deferred_;
-    deferred_ = Deferred::None;
-    // A tick that waited is dropped when automatic reading stopped meanwhile.
-    if (deferred == Deferred::Asked || (deferred == Deferred::Tick && 时钟2->period() > 0))
-        readRegisters(deferred == Deferred::Asked ? ReadCall::Asked : ReadCall::Tick);
-}
-
-void MainWindow::forgetReply()
-{
-    replyUnderWay_ = false;
-    replyEnded_ = false;
-    deferred_ = Deferred::None;
-    awaitingAnswer_ = false;
-    answerOverdue_ = false;
-    answerWatch_.stop();
-    quietWatch_.stop();
-    assembly_->settle();
+    showFault([] { return tr("仪表无应答"); });
 }
 
 int MainWindow::staleAfterMs() const

@@ -1,9 +1,6 @@
 #include "console/mainwindow.h"
 
-#include "app/appstate.h"
-#include "app/conversionrules.h"
-#include "console/lampwidget.h"
-#include "serial/serialchannel.h"
+#include "session/linesession.h"
 
 #include <QLineEdit>
 #include <QStringDecoder>
@@ -38,19 +35,14 @@ void MainWindow::onSendPassword()
 {
     QByteArray password;
     if (toGbk(密码框->text(), password)) {
-        const QByteArray command = QByteArray(PasswordPrefix) + password;
-        sendToMeter(std::vector<std::uint8_t>(command.cbegin(), command.cend()));
+        session_->sendPassword(QByteArray(PasswordPrefix) + password);
     } else {
         showFault([] { return tr("密码含有无法发送的字符"); });
+        readRegisters();
     }
-    readRegisters();
 }
 
 void MainWindow::onModeSwitch()
 {
-    if (外形框1->colour() == LampGreen)
-        sendToMeter(std::vector<std::uint8_t>(ModeSwitchCommand, ModeSwitchCommand + 4));
-    state_.replyReady = 0;
-    state_.replyCount = 0;
-    turnLampRed();
+    session_->switchMode(QByteArray(ModeSwitchCommand));
 }

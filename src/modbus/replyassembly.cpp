@@ -12,7 +12,13 @@ using ModbusWire::ReplyLength;
 ReplyAssembly::ReplyAssembly(AppState& state, StatusLamp& lamp, RegisterTable& table)
     : state_(state)
     , lamp_(lamp)
-    , table_(table)
+    , table_(&table)
+{
+}
+
+ReplyAssembly::ReplyAssembly(AppState& state, StatusLamp& lamp)
+    : state_(state)
+    , lamp_(lamp)
 {
 }
 
@@ -108,7 +114,8 @@ void ReplyAssembly::onReplyByte(int value)
             resyncing_ = false;
             if (onAccepted)
                 onAccepted(wire);
-            renderRegisters(replyItems, state_, table_);
+            if (table_)
+                renderRegisters(replyItems, state_, *table_);
             if (onRendered)
                 onRendered(wire);
         } else {
@@ -217,7 +224,8 @@ void ReplyAssembly::renderFrame(const Wire& frame)
     ++renderedReplies;
     if (onAccepted)
         onAccepted(frame);
-    renderRegisters(replyItems, state_, table_);
+    if (table_)
+        renderRegisters(replyItems, state_, *table_);
     if (onRendered)
         onRendered(frame);
 }

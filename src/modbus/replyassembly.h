@@ -30,6 +30,8 @@ public:
     using Frame = std::array<std::uint8_t, ModbusWire::ReplyLength>;
 
     ReplyAssembly(AppState& state, StatusLamp& lamp, RegisterTable& table);
+    // Renders nothing: whoever listens to onAccepted draws the tables.
+    ReplyAssembly(AppState& state, StatusLamp& lamp);
 
     // The one subscriber of the channel's byteReceived event; value is 0..255.
     void onReplyByte(int value);
@@ -103,5 +105,5 @@ private:
 
     AppState& state_;
     StatusLamp& lamp_;
-    RegisterTable& table_;
+    RegisterTable* table_ = nullptr;
 };

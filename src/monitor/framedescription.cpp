@@ -3,7 +3,7 @@
 #include "app/conversionrules.h"
 #include "monitor/trafficcapture.h"
 #include "registers/registermap.h"
-#include "serial/linetime.h"
+#include "link/linetime.h"
 
 #include <QRegularExpression>
 

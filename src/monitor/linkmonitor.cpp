@@ -3,7 +3,7 @@
 #include "modbus/replyassembly.h"
 #include "monitor/framedescription.h"
 #include "monitor/monitorwindow.h"
-#include "serial/linetime.h"
+#include "link/linetime.h"
 #include "serial/serialchannel.h"
 
 #include <QEvent>
@@ -146,7 +146,6 @@ LinkMonitor::LinkMonitor(SerialChannel& channel, QWidget* window)
     countersTimer_.setInterval(CountersRefreshMs);
     connect(&countersTimer_, &QTimer::timeout, this, &LinkMonitor::updateCounters);
 
-    connect(&channel_, &SerialChannel::byteReceived, this, &LinkMonitor::onByteReceived);
 }
 
 LinkMonitor::~LinkMonitor() = default;
@@ -177,9 +176,10 @@ void LinkMonitor::onRequestSent(const QByteArray& bytes, qint64 lineTimeUs)
     countersChanged(false);
 }
 
-void LinkMonitor::onByteReceived(int value)
+void LinkMonitor::onBytesReceived(const QByteArray& bytes, qint64 lineTimeUs)
 {
-    capture_.received(static_cast<std::uint8_t>(value), channel_.currentByteTimeUs());
+    for (const char c : bytes)
+        capture_.received(static_cast<std::uint8_t>(c), lineTimeUs);
 }
 
 void LinkMonitor::onTableRendered(const QByteArray& frame, qint64 lineTimeUs)

@@ -76,7 +76,8 @@ public:
     void retranslate();
 
     void onRequestSent(const QByteArray& bytes, qint64 lineTimeUs);
-    void onByteReceived(int value);
+    // Before whoever reads them takes them, so a table follows its bytes.
+    void onBytesReceived(const QByteArray& bytes, qint64 lineTimeUs);
     void onTableRendered(const QByteArray& frame, qint64 lineTimeUs);
     void onReplyDiscarded(int fault, int detail);
     void onAnswerOverdue();
@@ -102,6 +103,7 @@ template <typename Window>
 void LinkMonitor::attach(Window* window, int responseTimeoutMs)
 {
     responseTimeoutMs_ = responseTimeoutMs;
+    connect(window, &Window::bytesReceived, this, &LinkMonitor::onBytesReceived);
     connect(window, &Window::requestSent, this, &LinkMonitor::onRequestSent);
     connect(window, &Window::tableRendered, this, &LinkMonitor::onTableRendered);
     connect(window, &Window::replyDiscarded, this, &LinkMonitor::onReplyDiscarded);

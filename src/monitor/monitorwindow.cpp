@@ -2,7 +2,7 @@
 
 #include "monitor/trafficcapture.h"
 #include "monitor/trafficmodel.h"
-#include "serial/linetime.h"
+#include "link/linetime.h"
 
 #include <QCheckBox>
 #include <QDir>

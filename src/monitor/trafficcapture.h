@@ -9,7 +9,7 @@
 #include <vector>
 
 // One line of the traffic monitor: the bytes of one frame with the line times
-// (serial/linetime.h) of its first and last byte. Nothing is worded here; the
+// (link/linetime.h) of its first and last byte. Nothing is worded here; the
 // window decodes and describes only the lines it shows.
 struct TrafficFrame {
     enum class Event : std::uint8_t { Bytes, NoAnswer };

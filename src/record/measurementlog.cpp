@@ -2,7 +2,7 @@
 
 #include "record/csvline.h"
 #include "record/readingnumbers.h"
-#include "serial/linetime.h"
+#include "link/linetime.h"
 
 #include <QDateTime>
 #include <QDir>

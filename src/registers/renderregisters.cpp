@@ -52,7 +52,29 @@ std::string byteHex(std::int32_t byte)
     return textLength(hex) == 1 ? joinText("0x0", hex) : joinText("0x", hex);
 }
 
+std::string voltageDecimals(std::int32_t reg2High)
+{
+    return realToText(realMod(reg2High, 16));
+}
+
+std::string dac01Decimals(std::int32_t reg2High)
+{
+    return intToText(floorToInt(reg2High / 16.0));
+}
+
+std::string currentDecimals(std::int32_t reg2Low)
+{
+    return reg2Low <= 15 ? intToText(reg2Low) : realToText(reg2Low - 16.0);
+}
+
 } // namespace
+
+void applyDecimalsRegister(std::vector<std::string>& decimals, std::int32_t reg2High, std::int32_t reg2Low)
+{
+    setItem(decimals, VoltageRegister, voltageDecimals(reg2High));
+    setItem(decimals, CurrentRegister, currentDecimals(reg2Low));
+    setItem(decimals, Dac01Register, dac01Decimals(reg2High));
+}
 
 void renderRegisters(const std::vector<std::string>& replyItems, AppState& state, RegisterTable& table)
 {
@@ -85,16 +107,13 @@ void renderRegisters(const std::vector<std::string>& replyItems, AppState& state
             }
         }
         if (r == VoltageRegister)
-            setItem(state.decimalsList, VoltageRegister, realToText(realMod(reg2High, 16)));
+            setItem(state.decimalsList, VoltageRegister, voltageDecimals(reg2High));
         if (r == Dac01Register)
-            setItem(state.decimalsList, Dac01Register, intToText(floorToInt(reg2High / 16.0)));
+            setItem(state.decimalsList, Dac01Register, dac01Decimals(reg2High));
         if (r == CurrentRegister) {
-            if (reg2Low <= 15) {
-                setItem(state.decimalsList, CurrentRegister, intToText(reg2Low));
-            } else {
-                setItem(state.decimalsList, CurrentRegister, realToText(reg2Low - 16.0));
+            setItem(state.decimalsList, CurrentRegister, currentDecimals(reg2Low));
+            if (reg2Low > 15)
                 prefixText = "-";
-            }
         }
         if (r == 20 || r == 21)
             valueText = joinText(intToText(realToInt(v / 60.0)), "分", realToText(realMod(v, 60.0)));

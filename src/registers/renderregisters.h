@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -10,3 +11,7 @@ class RegisterTable;
 // decimal texts of the reply's bytes). Also rewrites the decimals items of
 // registers 3, 4 and 30 from register 2 of the same reply.
 void renderRegisters(const std::vector<std::string>& replyItems, AppState& state, RegisterTable& table);
+
+// The decimals items of registers 3, 4 and 30 as register 2 (its high and low
+// byte) gives them, as the rendering sets them.
+void applyDecimalsRegister(std::vector<std::string>& decimals, std::int32_t reg2High, std::int32_t reg2Low);

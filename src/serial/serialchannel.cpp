@@ -1,7 +1,7 @@
 #include "serial/serialchannel.h"
 
 #include "serial/channeltesthook.h"
-#include "serial/linetime.h"
+#include "link/linetime.h"
 #include "serial/portname.h"
 
 #include <QDeadlineTimer>
@@ -180,8 +180,9 @@ public:
 
     // Everything below runs on the reader thread.
     OpenResult open(const QString& device, int baud);
-    // The line time the bytes were handed to the driver, or -1 when the write failed.
-    qint64 write(const QByteArray& bytes);
+    // The line time the bytes were handed to the driver, or -1 when the write
+    // failed. They go once the line has been quiet for quietUs.
+    qint64 write(const QByteArray& bytes, qint64 quietUs = 0);
     bool changeBaud(int baud);
     void close();
 #ifdef Q_OS_UNIX
@@ -193,6 +194,7 @@ private:
     void handOver();
     // The hand-over's silence and gathering follow the line's speed.
     void followBaud(int baud);
+    void awaitQuiet(qint64 quietUs);
     void onError(QSerialPort::SerialPortError error);
     OpenResult fail(SerialChannel::OpenFailure failure, const QString& error);
 
@@ -220,6 +222,7 @@ private:
     bool workWaiting_ = false;
     qint64 lastReadAt_ = -1;
     qint64 lastWriteAt_ = -1;
+    qsizetype lastWriteBytes_ = 0;
     // Bytes read since the line was last quiet, written to or handed a whole
     // reply's worth: how far a reply under way has come.
     qsizetype burst_ = 0;
@@ -234,6 +237,9 @@ constexpr qint64 EarlyHandOverBelowCharUs = 500;
 // request's 8 bytes again) and its refusal (5).
 constexpr qsizetype LongestShortFrame = 8;
 constexpr qint64 LongestGatheringUs = 100'000;
+// A line that never falls quiet (a device streaming text) must not hold a
+// request back for ever: past this it goes out all the same.
+constexpr qint64 LongestQuietWaitUs = 100'000;
 
 int quietGapMs(int baud)
 {
@@ -304,10 +310,40 @@ SerialReader::OpenResult SerialReader::open(const QString& device, int baud)
     return {};
 }
 
-qint64 SerialReader::write(const QByteArray& bytes)
+// The end of the last frame on the line, either way, is what other devices
+// on it see as its end: a request waits until the line has been quiet that
+// long after it. Bytes still waiting in the driver came later than the last
+// read; they count as the line busy now.
+void SerialReader::awaitQuiet(qint64 quietUs)
+{
+    if (quietUs <= 0 || !port_)
+        return;
+    const qint64 latest = lineTimeNowUs() + quietUs + LongestQuietWaitUs;
+    for (;;) {
+        const qint64 wireEnd = lastWriteAt_ < 0 ? -1 : lastWriteAt_ + lastWriteBytes_ * charUs_;
+        const qint64 last = std::max(lastReadAt_, wireEnd);
+        const qint64 now = lineTimeNowUs();
+        if (last < 0 || now >= latest)
+            return;
+        if (now >= last + quietUs) {
+#ifdef Q_OS_UNIX
+            int waiting = 0;
+            if (::ioctl(static_cast<int>(port_->handle()), FIONREAD, &waiting) == 0 && waiting > 0) {
+                lastReadAt_ = now;
+                continue;
+            }
+#endif
+            return;
+        }
+        QThread::usleep(static_cast<unsigned long>(std::min(last + quietUs, latest) - now));
+    }
+}
+
+qint64 SerialReader::write(const QByteArray& bytes, qint64 quietUs)
 {
     if (!port_ || !port_->isOpen())
         return -1;
+    awaitQuiet(quietUs);
     runBeforeWritePurgeHook(handleNumber(port_->handle()));
     // Input still waiting in the driver is an answer nobody waits for any more;
     // what was already handed over stays in the queue. Output is left alone: the
@@ -316,6 +352,7 @@ qint64 SerialReader::write(const QByteArray& bytes)
     port_->clear(QSerialPort::Input);
     const qint64 sentAt = lineTimeNowUs();
     lastWriteAt_ = sentAt;
+    lastWriteBytes_ = bytes.size();
     burst_ = 0;
     // The line's own worst case: 1000 ms a byte plus 1000 ms.
     QDeadlineTimer deadline(1000LL * bytes.size() + 1000);
@@ -567,7 +604,7 @@ struct SerialChannel::Impl {
 };
 
 SerialChannel::SerialChannel(const QSettings& settings, QObject* parent)
-    : QObject(parent), settings_(settings), d_(std::make_unique<Impl>())
+    : ByteLink(parent), settings_(settings), d_(std::make_unique<Impl>())
 {
 }
 
@@ -600,6 +637,8 @@ int SerialChannel::changeBaudRate(int baud)
     bool changed = false;
     const int rate = baudRate_;
     runOnReader(reader, [&] { changed = reader->changeBaud(rate); });
+    if (changed)
+        d_->charTimeUs = rate > 0 ? 10'000'000 / rate : 0;
     return changed ? 1 : 0;
 }
 
@@ -679,13 +718,27 @@ int SerialChannel::sendBytes(const std::vector<std::uint8_t>& bytes)
     if (bytes.empty())
         return 1;
     const QByteArray data(reinterpret_cast<const char*>(bytes.data()), static_cast<qsizetype>(bytes.size()));
+    return send(data, 0) ? 1 : 0;
+}
+
+bool SerialChannel::send(const QByteArray& bytes, qint64 quietUs)
+{
+    if (!d_->thread)
+        return false;
+    if (bytes.isEmpty())
+        return true;
     SerialReader* reader = d_->reader;
     qint64 sentAt = -1;
-    runOnReader(reader, [&] { sentAt = reader->write(data); });
+    runOnReader(reader, [&] { sentAt = reader->write(bytes, quietUs); });
     if (sentAt < 0)
-        return 0;
-    emit bytesSent(data, sentAt);
-    return 1;
+        return false;
+    emit bytesSent(bytes, sentAt);
+    return true;
+}
+
+qint64 SerialChannel::charTimeUs() const
+{
+    return d_->thread ? d_->charTimeUs : 0;
 }
 
 int SerialChannel::sendText(const std::string& text)
@@ -729,7 +782,11 @@ void SerialChannel::deliverPending()
             // read that gathered bytes must not look like a silence before them.
             const qint64 spaced = read.readAt - (readEnd - 1 - i) * d_->charTimeUs;
             d_->currentByteTime = std::max({d_->currentByteTime, read.earliest, spaced});
-            emit byteReceived(static_cast<int>(static_cast<unsigned char>(batch[i])));
+            emit received(QByteArray::fromRawData(batch.constData() + i, 1), d_->currentByteTime);
+            if (!alive)
+                return;
+            if (d_->session == session)
+                emit byteReceived(static_cast<int>(static_cast<unsigned char>(batch[i])));
             if (!alive)
                 return;
             // A handler closed or reopened the channel: the rest is discarded.

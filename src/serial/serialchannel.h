@@ -1,6 +1,7 @@
 #pragma once
 
-#include <QObject>
+#include "link/bytelink.h"
+
 #include <QString>
 
 #include <cstdint>
@@ -13,12 +14,12 @@ class SerialReader;
 
 // The serial line to the meter. A reader thread owns the port and does every
 // device read and write; the user-interface thread hands it work with blocking
-// queued calls. Received bytes come back as one byteReceived per byte, in order,
-// from the event loop only.
-class SerialChannel : public QObject {
+// queued calls. Received bytes come back as one byteReceived and one received
+// per byte, in order, from the event loop only.
+class SerialChannel : public ByteLink {
     Q_OBJECT
 public:
-    enum class OpenFailure { None, Missing, Busy, NoPermission, Configuration, Other };
+    using OpenFailure = ByteLink::OpenFailure;
 
     // settings resolves COM numbers to devices (see portDeviceName); it must
     // outlive the channel.
@@ -40,17 +41,23 @@ public:
     // 1 when the port is open and the reader thread runs, 0 otherwise.
     int openChannel();
     void closeChannel();
-    bool isOpen() const;
+    bool isOpen() const override;
+    bool open() override { return openChannel() == 1; }
+    void close() override { closeChannel(); }
 
     // 0 with the channel closed, 1 with nothing to write, else 1 when the device
     // reported the write complete. Input still waiting in the driver is purged
     // first; the call returns when the bytes are written.
     int sendBytes(const std::vector<std::uint8_t>& bytes);
     int sendText(const std::string& text);
+    // As sendBytes, once the line has been quiet for quietUs; false when closed or failed.
+    bool send(const QByteArray& bytes, qint64 quietUs) override;
+    // Of the line as opened; 0 while closed.
+    qint64 charTimeUs() const override;
 
-    OpenFailure lastOpenFailure() const { return lastOpenFailure_; }
-    QString lastOpenError() const { return lastOpenError_; }
-    QString deviceName() const; // what portNumber() (or setDevice) resolves to now
+    OpenFailure lastOpenFailure() const override { return lastOpenFailure_; }
+    QString lastOpenError() const override { return lastOpenError_; }
+    QString deviceName() const override; // what portNumber() (or setDevice) resolves to now
 
     // Bytes received from the device but not yet delivered as byteReceived.
     int pendingByteCount() const;
@@ -61,11 +68,6 @@ public:
 
 signals:
     void byteReceived(int value);
-    // Bytes the device reported written, with the line time they were handed to it.
-    void bytesSent(const QByteArray& bytes, qint64 lineTimeUs);
-    // The device went away while open (adapter unplugged). The channel has
-    // closed itself already; emitted once per loss.
-    void deviceLost();
 
 private:
     void deliverPending();

@@ -4,7 +4,7 @@
 #include "app/appstate.h"
 #include "backup/registersnapshot.h"
 #include "backup/restoreplan.h"
-#include "backup/writeanswer.h"
+#include "modbus/writeanswer.h"
 #include "registers/registermap.h"
 
 #include <QtTest>

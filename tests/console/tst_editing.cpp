@@ -321,7 +321,7 @@ void TestEditing::bytesDuringAnEditOnlyTurnTheLampGreen()
     connectAndRead();
     QLineEdit* editor = openEditorByClicks(w->超级列表框1, 9);
     QVERIFY(editor);
-    w->外形框1->setColour(LampRed);
+    w->session().lamp().setColour(LampRed);
     const std::size_t rendered = w->assembly().renderedReplies;
     peer_->send(peer_->readReply());
     QTRY_COMPARE_WITH_TIMEOUT(w->外形框1->colour(), LampGreen, 5000);
@@ -371,7 +371,8 @@ void TestEditing::editLeftForAnotherControlIsCommittedAtOnce()
     // The meter moves on; reading goes on by itself.
     peer_->setRegister(12, 1500);
     QTRY_COMPARE_WITH_TIMEOUT(list->topLevelItem(12)->text(0), QStringLiteral("01500"), 5000);
-    QCOMPARE(w->时钟2->period(), 300);
+    // The follow-up's own read may bring it, before the refresh is re-armed.
+    QTRY_COMPARE_WITH_TIMEOUT(w->时钟2->period(), 300, 1000);
     const std::size_t readsBefore = peer_->requestTimes(0x03).size();
     QTest::qWait(1500);
     QVERIFY2(peer_->requestTimes(0x03).size() >= readsBefore + 3,

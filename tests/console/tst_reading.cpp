@@ -6,7 +6,7 @@
 #include "console/registerlist.h"
 #include "modbus/replyassembly.h"
 #include "monitor/linkmonitor.h"
-#include "serial/linetime.h"
+#include "link/linetime.h"
 #include "serial/serialchannel.h"
 
 #include <climits>
@@ -502,7 +502,9 @@ void TestReading::followUpTickWhenGreenPutsOneRequestOnTheWire()
     w->时钟1->setPeriod(100);
     QTRY_COMPARE_WITH_TIMEOUT(w->assembly().renderedReplies, 1u, 10000);
     QCOMPARE(w->时钟1->period(), 0);
-    QCOMPARE(w->时钟2->period(), 3000);
+    // Re-armed once the follow-up's wait is over, which no longer holds up
+    // the answer.
+    QTRY_COMPARE_WITH_TIMEOUT(w->时钟2->period(), 3000, 1000);
     QCOMPARE(console_->state.editing, 0);
     QTest::qWait(500);
     QCOMPARE(peer_->received(), ReadRequest);
@@ -513,7 +515,7 @@ void TestReading::followUpTickWhenRedSendsNothing()
 {
     MainWindow* w = console_->window.get();
     connectTo(*peer_);
-    w->外形框1->setColour(LampRed);
+    w->session().lamp().setColour(LampRed);
     w->时钟1->setPeriod(100);
     QTRY_COMPARE_WITH_TIMEOUT(w->时钟1->period(), 0, 5000);
     QTest::qWait(400);

@@ -89,7 +89,7 @@ void TestTextCommands::modeSwitchWithTheLampRedSendsNothingAndResetsAllTheSame()
     connectPeer();
     peer_->send(peer_->readReply().left(10));
     QTRY_COMPARE_WITH_TIMEOUT(console_->state.replyCount, 10, 5000);
-    w->外形框1->setColour(LampRed);
+    w->session().lamp().setColour(LampRed);
     const std::string partial = w->assembly().replyText;
     click(w->串口模式切换);
     QCOMPARE(console_->state.replyCount, 0);
@@ -114,7 +114,7 @@ void TestTextCommands::passwordWithTheLampRedAlone()
 {
     MainWindow* w = console_->window.get();
     connectPeer();
-    w->外形框1->setColour(LampRed);
+    w->session().lamp().setColour(LampRed);
     w->发送密码->click();
     QTRY_COMPARE_WITH_TIMEOUT(peer_->received(), QByteArray("pwd=9735"), 5000);
     QTest::qWait(300);
@@ -141,7 +141,7 @@ void TestTextCommands::passwordGoesOutInGbk()
     MainWindow* w = console_->window.get();
     QCOMPARE(w->密码框->text(), stored);
     connectPeer();
-    w->外形框1->setColour(LampRed);
+    w->session().lamp().setColour(LampRed);
     w->发送密码->click();
     QTRY_COMPARE_WITH_TIMEOUT(peer_->received(), QByteArray("pwd=") + bytes, 5000);
 }

@@ -2,7 +2,11 @@
 // use, and uses something of each so that the linker keeps it. The test around
 // it (headless_check.cmake) looks at what it loads and runs it with no display.
 
+#include "app/appstate.h"
 #include "backup/registersnapshot.h"
+#include "link/memorylink.h"
+#include "registers/registermap.h"
+#include "session/linesession.h"
 #include "console/periodtimer.h"
 #include "console/settingsstore.h"
 #include "finder/meterscanner.h"
@@ -71,6 +75,25 @@ int main(int argc, char** argv)
     TrendHistory history(TrendHistory::ChunkSamples);
     history.append(0, TrendValues{});
     check(history.size() == 1, "the trend history kept no sample");
+
+    // The reading engine on a line in memory: a read goes out with the line's
+    // silence before it, and the answer comes back as a reading.
+    AppState state;
+    buildRegisterMap(state);
+    MemoryLink line;
+    LineSession session(line, state);
+    int readings = 0;
+    QObject::connect(&session, &LineSession::reading, &app, [&](const MeterReading& r) { readings += r.deviceId == 1; });
+    check(session.open(), "the session did not open its line");
+    session.read();
+    check(line.sent().size() == 1 && line.sent()[0].quietUs == 10'000'000 / 9600 * 35 / 10,
+          "the session's read did not go out after the line's silence");
+    std::array<std::uint8_t, 89> answer{0x01, 0x03, 0x54};
+    const std::uint16_t crc = crc16Modbus(std::vector<std::uint8_t>(answer.begin(), answer.begin() + 87));
+    answer[87] = std::uint8_t(crc & 0xFF);
+    answer[88] = std::uint8_t(crc >> 8);
+    line.feed(QByteArray(reinterpret_cast<const char*>(answer.data()), 89));
+    check(readings == 1, "the session made no reading of the answer");
 
     MeterScanner scanner(settings);
     check(!scanner.start(ScanPlan{}), "a scan without ports started");

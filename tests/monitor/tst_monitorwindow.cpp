@@ -10,7 +10,7 @@
 #include "monitor/linkmonitor.h"
 #include "monitor/monitorwindow.h"
 #include "monitor/trafficmodel.h"
-#include "serial/linetime.h"
+#include "link/linetime.h"
 #include "serial/statuslamp.h"
 
 #include <QApplication>

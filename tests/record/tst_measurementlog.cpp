@@ -2,7 +2,7 @@
 #include "logtest.h"
 #include "record/logcontrols.h"
 #include "record/measurementlog.h"
-#include "serial/linetime.h"
+#include "link/linetime.h"
 #include "../registers/replyfixture.h"
 
 #include <QApplication>

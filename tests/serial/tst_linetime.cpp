@@ -1,7 +1,7 @@
 // Line times to wall-clock times: the order of two times survives the
 // conversion, also when they lie a fraction of a millisecond apart.
 
-#include "serial/linetime.h"
+#include "link/linetime.h"
 
 #include <QtTest>
 

@@ -1,6 +1,6 @@
 #include "ptypair.h"
 #include "serial/channeltesthook.h"
-#include "serial/linetime.h"
+#include "link/linetime.h"
 #include "serial/portname.h"
 #include "serial/serialchannel.h"
 

@@ -1,4 +1,4 @@
-#include "backup/writeanswer.h"
+#include "modbus/writeanswer.h"
 
 #include "modbus/crc16.h"
 #include "modbus/modbuswire.h"

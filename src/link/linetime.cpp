@@ -1,4 +1,4 @@
-#include "serial/linetime.h"
+#include "link/linetime.h"
 
 #include <chrono>
 

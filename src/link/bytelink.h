@@ -1,0 +1,48 @@
+#pragma once
+
+#include <QByteArray>
+#include <QObject>
+#include <QString>
+
+// A line to one or more meters: whatever carries the bytes (a serial port, a
+// socket, memory in the tests). Received bytes come from the event loop, in
+// order, with the line time (link/linetime.h) at which the last of them was
+// read; a receiver that keeps them copies them, since a link may hand over a
+// view of its own buffer.
+class ByteLink : public QObject {
+    Q_OBJECT
+public:
+    enum class OpenFailure { None, Missing, Busy, NoPermission, Configuration, Other };
+
+    using QObject::QObject;
+    ~ByteLink() override = default;
+
+    // True when the link is open and bytes can go out.
+    virtual bool open() = 0;
+    virtual void close() = 0;
+    virtual bool isOpen() const = 0;
+
+    // Returns once the bytes are handed to the line, true when they were.
+    // They go out only after the line has been quiet, in both directions,
+    // for quietUs (a serial line: the silence that ends the frame before, so
+    // every meter on the line sees it end).
+    virtual bool send(const QByteArray& bytes, qint64 quietUs) = 0;
+
+    // The time one character takes on the line (10 bits), 0 where the line
+    // has no character time of its own (a socket).
+    virtual qint64 charTimeUs() const = 0;
+
+    // Why the last open() failed, as a fact and in the system's words.
+    virtual OpenFailure lastOpenFailure() const = 0;
+    virtual QString lastOpenError() const = 0;
+    // What the link leads to, for the operator: a device path, an address.
+    virtual QString deviceName() const = 0;
+
+signals:
+    void received(const QByteArray& bytes, qint64 lineTimeUs);
+    // Bytes handed to the line, with the line time they were handed over.
+    void bytesSent(const QByteArray& bytes, qint64 lineTimeUs);
+    // The line went away while open (an adapter unplugged). The link has
+    // closed itself already; emitted once per loss.
+    void deviceLost();
+};
