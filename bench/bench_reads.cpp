@@ -1,5 +1,6 @@
-// The program's read path without its window, measured: the channel, reply
-// assembly and rendering, into an in-memory table or into the real list view.
+// The program's read path without its window, measured: the line session on
+// the serial channel, and the rendering, into an in-memory table or into the
+// real list view, as the window draws a reading.
 //
 //   bench_reads roundtrip DEVICE COUNT [--view]   COUNT reads back to back;
 //       prints "reads=N failed=N" and each read's time in microseconds
@@ -9,19 +10,18 @@
 //       alternate between two replies differing in every register, each followed
 //       by the event loop's paint; prints "reads=N failed=0" and each time
 //
-// A read is timed from building the request to the end of the event in which
-// its 89th byte was rendered; into the list view, to the end of the paint that
+// A read is timed from the session's read() (which builds the request and
+// sends it after the line's silence) to the end of the event in which its
+// table was rendered; into the list view, to the end of the paint that
 // follows (when the rendering changed a text). "paints=N" counts those paints.
 
 #include "app/appstate.h"
 #include "console/registerlist.h"
-#include "modbus/replyassembly.h"
-#include "modbus/requestframe.h"
 #include "registers/memorytable.h"
 #include "registers/registermap.h"
 #include "registers/renderregisters.h"
 #include "serial/serialchannel.h"
-#include "serial/statuslamp.h"
+#include "session/linesession.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -67,76 +67,89 @@ public:
         } else {
             table_ = &memory_;
         }
-        assembly_ = std::make_unique<ReplyAssembly>(state_, lamp_, *table_);
         settings_.setValue(QStringLiteral("ports/COM1"), device);
         channel_.setPortNumber(1);
         channel_.setBaudRate(115200);
-        QObject::connect(&channel_, &SerialChannel::byteReceived, [this](int value) {
-            ++bytes;
-            assembly_->onReplyByte(value);
-            if (waiting_ && completed() != completedBefore_)
-                waiting_->quit();
+        session_ = std::make_unique<LineSession>(channel_, state_);
+
+        QObject::connect(session_.get(), &LineSession::bytesReceived,
+            [this](const QByteArray& bytes, qint64) { this->bytes += std::uint64_t(bytes.size()); });
+        QObject::connect(session_.get(), &LineSession::reading, [this] { ++rendered_; });
+        // As the window draws it: once the next request (if any) is on the line.
+        QObject::connect(session_.get(), &LineSession::readingReady, [this] {
+            renderRegisters(session_->assembly().replyItems, state_, *table_);
+            finish();
         });
+        QObject::connect(session_.get(), &LineSession::replyDiscarded, [this] {
+            ++bad_;
+            finish();
+        });
+        // Nothing came within the session's response timeout: a lost reply.
+        QObject::connect(session_.get(), &LineSession::answerOverdue, [this] { finish(); });
     }
 
-    bool open() { return channel_.openChannel() == 1; }
-    void setBaud(int baud) { channel_.setBaudRate(baud); }
+    bool open() { return session_->open(); }
 
-    // One read, as the window's read action does it; waits for the reply to
-    // complete or for the response timeout. True when a table was rendered.
+    // One read; waits for its table to be drawn, for the reply to be
+    // discarded or for the session to give up on it. True when a table was
+    // rendered.
     bool readOnce(int timeoutMs)
     {
-        completedBefore_ = completed();
-        const std::uint64_t renderedBefore = assembly_->renderedReplies;
-        buildReadRequest(state_, 1);
-        assembly_->restart();
-        state_.replyCount = 0;
-        state_.editing = 0;
-        channel_.sendBytes(state_.RequestFrame);
-        state_.replyReady = 0;
-        state_.replyCount = 0;
-        lamp_.setColour(LampRed);
-
-        if (completed() == completedBefore_) {
+        session_->read();
+        // Nothing of this read's answer can come before the event loop runs; a
+        // fault still held from the read before is reported within read().
+        const std::uint64_t renderedBefore = rendered_;
+        const std::uint64_t completedBefore = completed();
+        ended_ = false;
+        if (!ended_) {
+            // Only if the session never ends the read (it has its own timeout).
             QEventLoop loop;
-            QTimer timeout;
-            timeout.setSingleShot(true);
-            QObject::connect(&timeout, &QTimer::timeout, &loop, &QEventLoop::quit);
-            timeout.start(timeoutMs);
+            QTimer giveUp;
+            giveUp.setSingleShot(true);
+            QObject::connect(&giveUp, &QTimer::timeout, &loop, &QEventLoop::quit);
+            giveUp.start(2 * timeoutMs);
             waiting_ = &loop;
             loop.exec();
             waiting_ = nullptr;
         }
-        if (completed() == completedBefore_)
+        if (completed() == completedBefore)
             ++lost;
         // The list repaints from posted events once the rendering returned.
         if (view_) {
             QCoreApplication::processEvents();
             QCoreApplication::processEvents();
         }
-        return assembly_->renderedReplies != renderedBefore;
+        return rendered_ != renderedBefore;
     }
 
-    std::uint64_t completed() const { return assembly_->renderedReplies + assembly_->badReplies; }
-    std::uint64_t rendered() const { return assembly_->renderedReplies; }
-    std::uint64_t bad() const { return assembly_->badReplies; }
+    std::uint64_t completed() const { return rendered_ + bad_; }
+    std::uint64_t rendered() const { return rendered_; }
+    std::uint64_t bad() const { return bad_; }
 
     std::uint64_t bytes = 0;
     std::uint64_t lost = 0;
     PaintCounter paintCounter;
 
 private:
+    void finish()
+    {
+        ended_ = true;
+        if (waiting_)
+            waiting_->quit();
+    }
+
     QTemporaryDir dir_;
     QSettings settings_;
     AppState state_;
-    PlainLamp lamp_;
     MemoryTable memory_;
     std::unique_ptr<QWidget> view_;
     RegisterTable* table_ = nullptr;
-    std::unique_ptr<ReplyAssembly> assembly_;
     SerialChannel channel_;
+    std::unique_ptr<LineSession> session_;
     QEventLoop* waiting_ = nullptr;
-    std::uint64_t completedBefore_ = 0;
+    bool ended_ = false;
+    std::uint64_t rendered_ = 0;
+    std::uint64_t bad_ = 0;
 };
 
 } // namespace
