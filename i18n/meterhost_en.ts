@@ -314,6 +314,18 @@
         <source>%1（%2）</source>
         <translation>%1 (%2)</translation>
     </message>
+    <message>
+        <source>慢速仪表</source>
+        <translation>Slow meter</translation>
+    </message>
+    <message>
+        <source>每次多等 %1 毫秒，给应答慢的仪表</source>
+        <translation>Waits %1 ms longer each time, for a meter that answers slowly</translation>
+    </message>
+    <message>
+        <source>%1：在 %2 波特率下收到设备ID %3 的应答，但再读一次没有应答，多半是之前某次询问的迟到应答；请勾选“慢速仪表”再查找</source>
+        <translation>%1: an answer from device ID %3 came at %2 baud, but a second read got none: most likely the late answer to an earlier request. Tick "Slow meter" and search again</translation>
+    </message>
 </context>
 <context>
     <name>FrameDescription</name>

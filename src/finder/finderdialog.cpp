@@ -56,6 +56,15 @@ FinderDialog::FinderDialog(const QSettings& settings, QWidget* parent)
     connect(&scanner_, &MeterScanner::found, this, &FinderDialog::onFound);
     connect(&scanner_, &MeterScanner::portSkipped, this, &FinderDialog::onSkipped);
     connect(&scanner_, &MeterScanner::finished, this, &FinderDialog::onFinished);
+    connect(&scanner_, &MeterScanner::lateAnswerSeen, this, [this](const LateAnswer& late) {
+        addNote([this, late] {
+            return tr("%1：在 %2 波特率下收到设备ID %3 的应答，但再读一次没有应答，多半是之前某次询问的迟到应答；"
+                      "请勾选“慢速仪表”再查找")
+                .arg(portName(late.port))
+                .arg(late.baud)
+                .arg(late.deviceId);
+        });
+    });
     prepare(currentDeviceId_);
 }
 
@@ -110,6 +119,7 @@ void FinderDialog::buildControls()
 
     stopAtFind = named(new QCheckBox(this), "finderStopAtFind");
     stopAtFind->setChecked(true);
+    slowMeters = named(new QCheckBox(this), "finderSlowMeters");
     startButton = named(new QPushButton(this), "finderStart");
     startButton->setDefault(true);
     stopButton = named(new QPushButton(this), "finderStop");
@@ -128,6 +138,7 @@ void FinderDialog::buildControls()
 
     auto* scanRow = new QHBoxLayout;
     scanRow->addWidget(stopAtFind);
+    scanRow->addWidget(slowMeters);
     scanRow->addStretch(1);
     scanRow->addWidget(startButton);
     scanRow->addWidget(stopButton);
@@ -175,6 +186,8 @@ void FinderDialog::retranslate()
     lastId->setAccessibleName(toLabel_->text());
     idOrderNote->setText(tr("先试当前的 %1，再试 1–10，然后其余").arg(currentDeviceId_));
     stopAtFind->setText(tr("找到后停止"));
+    slowMeters->setText(tr("慢速仪表"));
+    slowMeters->setToolTip(tr("每次多等 %1 毫秒，给应答慢的仪表").arg(MeterScanner::SlowMeterExtraMs));
     startButton->setText(tr("开始查找"));
     stopButton->setText(tr("停止"));
     progress->setAccessibleName(tr("进度"));
@@ -182,7 +195,7 @@ void FinderDialog::retranslate()
     results->setHeaderLabels({tr("串口"), tr("波特率"), tr("设备ID"), tr("序列号")});
     useButton->setText(tr("使用此设置"));
     closeButton->setText(tr("关闭"));
-    const std::initializer_list<QAbstractButton*> buttons{refreshButton, stopAtFind, startButton,
+    const std::initializer_list<QAbstractButton*> buttons{refreshButton, stopAtFind, slowMeters, startButton,
                                                           stopButton,    useButton,  closeButton};
     for (QAbstractButton* button : buttons)
         button->setAccessibleName(button->text());
@@ -308,6 +321,7 @@ ScanPlan FinderDialog::plan() const
     plan.bauds = ScanOrder::bauds(ticked);
     plan.deviceIds = ScanOrder::deviceIds(currentDeviceId_, firstId->value(), lastId->value());
     plan.stopAtFirstFind = stopAtFind->isChecked();
+    plan.slowMeters = slowMeters->isChecked();
     return plan;
 }
 
@@ -363,6 +377,7 @@ void FinderDialog::setScanning(bool scanning)
     firstId->setEnabled(!scanning);
     lastId->setEnabled(!scanning);
     stopAtFind->setEnabled(!scanning);
+    slowMeters->setEnabled(!scanning);
     useButton->setEnabled(!scanning && !results->selectedItems().isEmpty());
 }
 

@@ -54,6 +54,7 @@ public:
     QSpinBox* lastId = nullptr;
     QLabel* idOrderNote = nullptr;
     QCheckBox* stopAtFind = nullptr;
+    QCheckBox* slowMeters = nullptr;
     QPushButton* startButton = nullptr;
     QPushButton* stopButton = nullptr;
     QProgressBar* progress = nullptr;

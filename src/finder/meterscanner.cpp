@@ -61,6 +61,7 @@ bool MeterScanner::start(const ScanPlan& plan)
     done_ = 0;
     noisy_ = 0;
     finds_.clear();
+    late_.clear();
     portIndex_ = 0;
     running_ = true;
     ++generation_;
@@ -79,14 +80,15 @@ qint64 MeterScanner::remainingMs() const
     if (!running_)
         return 0;
     const std::size_t bauds = plan_.bauds.size();
-    const qint64 perId = ScanOrder::portFloorMs(1, plan_.bauds);
+    const qint64 perId = ScanOrder::portFloorMs(1, plan_.bauds)
+                         + (plan_.slowMeters ? qint64(SlowMeterExtraMs) * qint64(bauds) : 0);
     const qint64 perPort = perId * qint64(plan_.deviceIds.size());
     qint64 left = perPort * qint64(plan_.ports.size() - portIndex_ - 1);
     const std::size_t idIndex = combination_ / bauds;
     if (idIndex < plan_.deviceIds.size()) {
         left += perId * qint64(plan_.deviceIds.size() - idIndex - 1);
         for (std::size_t b = combination_ % bauds; b < bauds; ++b)
-            left += ScanOrder::answerTimeoutMs(plan_.bauds[b]);
+            left += waitMs(plan_.bauds[b]);
     }
     return left;
 }
@@ -186,7 +188,43 @@ void MeterScanner::sendRequest()
         advance();
         return;
     }
-    step_.start(ScanOrder::answerTimeoutMs(channelBaud_));
+    step_.start(waitMs(channelBaud_));
+}
+
+int MeterScanner::waitMs(int baud) const
+{
+    return ScanOrder::answerTimeoutMs(baud) + (plan_.slowMeters ? SlowMeterExtraMs : 0);
+}
+
+void MeterScanner::confirm()
+{
+    received_.clear();
+    burst_ = 0;
+    phase_ = Phase::Confirming;
+    sentAtUs_ = -1;
+    if (channel_.sendBytes(readRequestFor(candidate_.deviceId)) != 1) {
+        if (!channel_.isOpen()) {
+            finish(End::PortLost);
+            return;
+        }
+        advance();
+        return;
+    }
+    step_.start(waitMs(channelBaud_));
+}
+
+void MeterScanner::report(const MeterFind& find)
+{
+    finds_.push_back(find);
+    emit found(find);
+    if (!running_)
+        return;
+    if (plan_.stopAtFirstFind) {
+        ++done_;
+        finish(End::Found);
+        return;
+    }
+    advance();
 }
 
 void MeterScanner::onStep()
@@ -206,6 +244,15 @@ void MeterScanner::onStep()
         if (!received_.empty())
             ++noisy_;
         advance();
+        return;
+    }
+    if (phase_ == Phase::Confirming) {
+        const LateAnswer late{candidate_.port, candidate_.baud, candidate_.deviceId};
+        late_.push_back(late);
+        ++noisy_;
+        emit lateAnswerSeen(late);
+        if (running_)
+            advance();
     }
 }
 
@@ -231,7 +278,7 @@ void MeterScanner::onByte(int value)
         onFlood();
         return;
     }
-    if (phase_ != Phase::Waiting)
+    if (phase_ != Phase::Waiting && phase_ != Phase::Confirming)
         return;
     // Read before the request went out: the tail of an earlier answer.
     if (sentAtUs_ < 0 || channel_.currentByteTimeUs() < sentAtUs_)
@@ -244,6 +291,17 @@ void MeterScanner::onByte(int value)
     const ScanAnswer answer = findAnswerEndingLast(received_, id);
     if (answer.kind == AnswerKind::None)
         return;
+    step_.stop();
+    if (phase_ == Phase::Confirming) {
+        if (answer.kind == candidate_.kind && answer.exceptionCode == candidate_.exceptionCode) {
+            report(candidate_);
+            return;
+        }
+        // Answered otherwise the second time: no find to trust.
+        ++noisy_;
+        advance();
+        return;
+    }
 
     MeterFind find;
     find.port = port_;
@@ -253,17 +311,13 @@ void MeterScanner::onByte(int value)
     find.exceptionCode = answer.exceptionCode;
     if (answer.kind == AnswerKind::MeterReply)
         find.serialNumber = QString::fromStdString(serialNumberText(received_.data() + answer.offset));
-    finds_.push_back(find);
-    step_.stop();
-    emit found(find);
-    if (!running_)
-        return;
-    if (plan_.stopAtFirstFind) {
-        ++done_;
-        finish(End::Found);
-        return;
-    }
-    advance();
+    candidate_ = find;
+    // From the event loop, as a find is made inside the channel's delivery.
+    phase_ = Phase::Idle;
+    QTimer::singleShot(0, this, [this, generation = generation_] {
+        if (running_ && generation == generation_ && phase_ == Phase::Idle)
+            confirm();
+    });
 }
 
 void MeterScanner::onFlood()

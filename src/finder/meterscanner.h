@@ -29,6 +29,17 @@ struct ScanPlan {
     std::vector<int> deviceIds;
     std::vector<int> bauds;
     bool stopAtFirstFind = true;
+    // Each wait is SlowMeterExtraMs longer, for a meter that answers late.
+    bool slowMeters = false;
+};
+
+// An answer that came, but not to a read of its own: a second read at the
+// same port, rate and ID got none. Most likely the late answer to an
+// earlier read of that ID at another rate, whose wait had ended.
+struct LateAnswer {
+    ScanPort port;
+    int baud = 0; // the rate it was heard at
+    int deviceId = 0;
 };
 
 struct MeterFind {
@@ -67,6 +78,8 @@ public:
     // it (115200 baud brings about 700 in its 60 ms): a device that floods
     // the port. The combination counts as noisy and the scan moves on.
     static constexpr int FloodBytes = 4096;
+    // The longer wait of ScanPlan::slowMeters.
+    static constexpr int SlowMeterExtraMs = 1000;
 
     // settings resolves COM numbers for the channel; it must outlive the scanner.
     explicit MeterScanner(const QSettings& settings, QObject* parent = nullptr);
@@ -87,6 +100,7 @@ public:
     // The waits still ahead if nothing answers.
     qint64 remainingMs() const;
     const std::vector<MeterFind>& finds() const { return finds_; }
+    const std::vector<LateAnswer>& lateAnswers() const { return late_; }
     // Combinations whose wait saw bytes that were no answer: noise at a wrong
     // rate, another address, a bad CRC.
     int unansweredWithBytes() const { return noisy_; }
@@ -96,6 +110,7 @@ public:
 signals:
     void trying(const ScanPort& port, int baud, int deviceId);
     void found(const MeterFind& find);
+    void lateAnswerSeen(const LateAnswer& late);
     void portSkipped(const ScanPort& port, MeterScanner::Skip why, const QString& detail);
     void finished(MeterScanner::End end);
 
@@ -103,6 +118,11 @@ private:
     void beginPort();
     void nextCombination();
     void sendRequest();
+    // A find is reported only when a second read to the same ID at the same
+    // rate is answered the same way.
+    void confirm();
+    void report(const MeterFind& find);
+    int waitMs(int baud) const;
     void onStep();
     void onByte(int value);
     void onFlood();
@@ -128,7 +148,7 @@ private:
     int total_ = 0;
     int noisy_ = 0;
 
-    enum class Phase { Idle, Draining, Waiting };
+    enum class Phase { Idle, Draining, Waiting, Confirming };
     Phase phase_ = Phase::Idle;
     QTimer step_;
     QElapsedTimer sinceByte_;
@@ -138,7 +158,10 @@ private:
     int burst_ = 0; // bytes since the wait or the drain began
     qint64 sentAtUs_ = -1;
     std::vector<MeterFind> finds_;
+    std::vector<LateAnswer> late_;
+    MeterFind candidate_; // the first answer, while the second read is awaited
 };
 
 Q_DECLARE_METATYPE(ScanPort)
 Q_DECLARE_METATYPE(MeterFind)
+Q_DECLARE_METATYPE(LateAnswer)

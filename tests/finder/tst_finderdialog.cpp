@@ -82,6 +82,7 @@ private slots:
     void endingTheScanByHand_data();
     void endingTheScanByHand();
     void unplugMidScanSaysSo();
+    void lateAnswerSaysSoAndSlowMetersFindsIt();
     void presentPortsInTheTooltips();
     void captionsFollowALanguageChange();
 
@@ -288,6 +289,35 @@ void TestFinderDialog::unplugMidScanSaysSo()
     QVERIFY2(dialog->status->text().contains(QStringLiteral("在查找中断开")), qPrintable(dialog->status->text()));
     QVERIFY(dialog->startButton->isEnabled());
     QCOMPARE(dialog->results->topLevelItemCount(), 0);
+}
+
+// A meter that answers 300 ms late, only at 9600 baud.
+void TestFinderDialog::lateAnswerSaysSoAndSlowMetersFindsIt()
+{
+    SimProcess sim;
+    QVERIFY(sim.start({"--baud", "9600", "--strict-baud", "--id", "1", "--frozen", "--latency", "300"}));
+    Console console;
+    QVERIFY(console.ready());
+    FinderDialog* dialog = openFinder(console);
+    auto* slow = dialog->findChild<QCheckBox*>(QStringLiteral("finderSlowMeters"));
+    QVERIFY(slow);
+    QCOMPARE(slow->accessibleName(), QStringLiteral("慢速仪表"));
+    QVERIFY(!slow->isChecked());
+    restrict(dialog, sim.device(), {9600, 2400}, 1, 1);
+
+    click(dialog->startButton);
+    QVERIFY(!slow->isEnabled());
+    QVERIFY(scanEnds(dialog, 15000));
+    QCOMPARE(dialog->results->topLevelItemCount(), 0);
+    QVERIFY2(dialog->status->text().contains(QStringLiteral("迟到应答")) && dialog->status->text().contains(QStringLiteral("慢速仪表")),
+             qPrintable(dialog->status->text()));
+
+    click(slow);
+    QVERIFY(dialog->plan().slowMeters);
+    click(dialog->startButton);
+    QVERIFY(scanEnds(dialog, 15000));
+    QCOMPARE(dialog->results->topLevelItemCount(), 1);
+    QCOMPARE(dialog->results->topLevelItem(0)->text(1), QStringLiteral("9600"));
 }
 
 void TestFinderDialog::presentPortsInTheTooltips()

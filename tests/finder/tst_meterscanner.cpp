@@ -134,6 +134,8 @@ private slots:
     void exceptionReplyIsAFind();
     void deviceThatNeverPausesDoesNotStallTheScan();
     void floodingPortIsPassedOverAndTheWindowAnswers();
+    void lateAnswerIsNotTakenForTheNextProbe_data();
+    void lateAnswerIsNotTakenForTheNextProbe();
     void stopEndsTheScanAtOnce();
     void busyPortIsReportedAndSkipped();
     void portHeldByTheWindowIsSkipped();
@@ -304,9 +306,49 @@ void TestMeterScanner::floodingPortIsPassedOverAndTheWindowAnswers()
     QCOMPARE(rig.scanner.combinationsDone(), 6);
     // Every combination saw bytes that were no answer.
     QCOMPARE(rig.scanner.unansweredWithBytes(), 6);
-    QVERIFY2(noise.written() > 1'000'000, qPrintable(QString::number(noise.written())));
+    QVERIFY2(noise.written() > 6 * MeterScanner::FloodBytes, qPrintable(QString::number(noise.written())));
     // Generous: a loaded machine, but never the seconds a search of all the noise took.
     QVERIFY2(longestGap < 2000, qPrintable(QStringLiteral("%1 ms without a turn of the event loop").arg(longestGap)));
+}
+
+void TestMeterScanner::lateAnswerIsNotTakenForTheNextProbe_data()
+{
+    QTest::addColumn<bool>("slow");
+    QTest::newRow("usual waits") << false;
+    QTest::newRow("慢速仪表") << true;
+}
+
+// A meter at 9600 baud that answers 300 ms after each request, later than
+// the finder's usual wait there (about 60 ms): its answer arrives while the
+// next probe, at 2400 baud, waits. On a pseudo-terminal the bytes come
+// through whatever the rate, so only a second read tells the two apart.
+void TestMeterScanner::lateAnswerIsNotTakenForTheNextProbe()
+{
+    QFETCH(bool, slow);
+    SimProcess sim;
+    QVERIFY(sim.start({"--baud", "9600", "--strict-baud", "--id", "1", "--frozen", "--latency", "300"}));
+    Rig rig;
+    QSignalSpy late(&rig.scanner, &MeterScanner::lateAnswerSeen);
+    ScanPlan plan = planFor(sim.device(), {1}, {9600, 2400});
+    plan.slowMeters = slow;
+    QVERIFY(rig.scanner.start(plan));
+    QVERIFY(rig.waitForEnd(deadlineFor(plan) + 4 * MeterScanner::SlowMeterExtraMs));
+    if (slow) {
+        QCOMPARE(rig.end(), MeterScanner::End::Found);
+        QCOMPARE(rig.scanner.finds().size(), std::size_t(1));
+        QCOMPARE(rig.scanner.finds().front().baud, 9600);
+        QCOMPARE(rig.scanner.finds().front().kind, AnswerKind::MeterReply);
+        QCOMPARE(late.count(), 0);
+        return;
+    }
+    QCOMPARE(rig.end(), MeterScanner::End::Completed);
+    // Never reported at the rate it was heard at.
+    if (!rig.scanner.finds().empty())
+        QFAIL(qPrintable(QStringLiteral("reported at %1 baud").arg(rig.scanner.finds().front().baud)));
+    QCOMPARE(late.count(), 1);
+    QCOMPARE(rig.scanner.lateAnswers().size(), std::size_t(1));
+    QCOMPARE(rig.scanner.lateAnswers().front().baud, 2400);
+    QCOMPARE(rig.scanner.lateAnswers().front().deviceId, 1);
 }
 
 void TestMeterScanner::stopEndsTheScanAtOnce()
