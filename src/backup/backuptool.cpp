@@ -3,14 +3,10 @@
 #include "app/appstate.h"
 #include "app/conversionrules.h"
 #include "backup/restoredialog.h"
-#include "console/mainwindow.h"
-#include "console/settingsstore.h"
+#include "backup/backuphost.h"
+#include "session/linesession.h"
 #include "modbus/modbuswire.h"
-#include "record/logcontrols.h"
-#include "record/measurementlog.h"
-#include "serial/serialchannel.h"
 
-#include <QComboBox>
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
@@ -94,12 +90,12 @@ std::string toUtf8(const QString& text)
     return text.toUtf8().toStdString();
 }
 
-QPushButton* stripButton(MainWindow& window, const QString& text, const char* name)
+QPushButton* stripButton(BackupHost& host, const QString& text, const char* name)
 {
-    auto* button = new QPushButton(text, window.toolStrip);
+    auto* button = new QPushButton(text);
     button->setObjectName(QString::fromUtf8(name));
     button->setAccessibleName(text);
-    window.toolStripLayout->addWidget(button);
+    host.addToolButton(button);
     return button;
 }
 
@@ -138,20 +134,19 @@ private:
 
 } // namespace
 
-// Owned by the tool strip, which holds the buttons too.
-BackupTool::BackupTool(MainWindow& window)
-    : QObject(window.toolStrip)
-    , window_(window)
-    , read_(window.session())
+BackupTool::BackupTool(BackupHost& host, QObject* parent)
+    : QObject(parent)
+    , host_(host)
+    , read_(host.session())
 {
     setObjectName(QStringLiteral("backupTool"));
-    backupButton = stripButton(window, tr("备份参数"), "备份参数");
-    restoreButton = stripButton(window, tr("恢复参数"), "恢复参数");
+    backupButton = stripButton(host, tr("备份参数"), "备份参数");
+    restoreButton = stripButton(host, tr("恢复参数"), "恢复参数");
     connect(backupButton, &QPushButton::clicked, this, &BackupTool::backUp);
     connect(restoreButton, &QPushButton::clicked, this, &BackupTool::restore);
     connect(&read_, &FreshRead::finished, this, &BackupTool::onRead);
     connect(&read_, &FreshRead::failed, this, &BackupTool::onReadFailed);
-    window.installEventFilter(this);
+    host.hostWindow()->installEventFilter(this);
 }
 
 RestoreDialog* BackupTool::restoreDialog() const
@@ -162,7 +157,7 @@ RestoreDialog* BackupTool::restoreDialog() const
 // The measurement log's folder: one setting for every file the program saves.
 QString BackupTool::folder() const
 {
-    return window_.logControls ? window_.logControls->folder() : MeasurementLog::defaultFolder();
+    return host_.saveFolder();
 }
 
 QString BackupTool::defaultFileName(const MemoryTable& table, const QDateTime& when) const
@@ -174,12 +169,12 @@ QString BackupTool::defaultFileName(const MemoryTable& table, const QDateTime& w
 
 QByteArray BackupTool::backupText(const RegisterValues& values, const QDateTime& when) const
 {
-    const AppState& state = window_.state();
+    const AppState& state = host_.state();
     const MemoryTable table = renderValues(state, values);
     const QString comment = tr("寄存器备份 %1 设备ID %2 端口 COM%3 %4 序列号 %5")
-                                .arg(when.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")), window_.设备ID->currentText())
-                                .arg(window_.端口1->portNumber())
-                                .arg(window_.端口1->deviceName(), fromUtf8(serialText(table)));
+                                .arg(when.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")), host_.deviceIdText())
+                                .arg(host_.portNumber())
+                                .arg(host_.portDevice(), fromUtf8(serialText(table)));
     const std::array<std::string, SettingsFile::ColumnCount> titles{
         toUtf8(tr("地址")), toUtf8(tr("备注")), toUtf8(tr("原始值")), toUtf8(tr("显示值")), toUtf8(tr("写入上限"))};
 
@@ -268,7 +263,7 @@ void BackupTool::backUp()
 {
     if (waiting_ != Waiting::Nothing)
         return;
-    if (!window_.端口1->isOpen()) {
+    if (!host_.session().isOpen()) {
         showMessage([] { return tr("备份失败：未联机。"); }, true);
         return;
     }
@@ -281,7 +276,7 @@ void BackupTool::restore()
 {
     if (waiting_ != Waiting::Nothing)
         return;
-    auto* dialog = new QFileDialog(&window_, tr("选择要恢复的参数文件"), folder(), tr("CSV 文件 (*.csv);;所有文件 (*)"));
+    auto* dialog = new QFileDialog(host_.hostWindow(), tr("选择要恢复的参数文件"), folder(), tr("CSV 文件 (*.csv);;所有文件 (*)"));
     dialog->setObjectName(QStringLiteral("restoreFileDialog"));
     dialog->setOption(QFileDialog::DontUseNativeDialog);
     dialog->setAcceptMode(QFileDialog::AcceptOpen);
@@ -364,7 +359,7 @@ void BackupTool::onFileRead(const QString& path, const BoundedRead& read)
             true);
         return;
     }
-    if (!window_.端口1->isOpen()) {
+    if (!host_.session().isOpen()) {
         showMessage([] { return tr("无法恢复：未联机。"); }, true);
         return;
     }
@@ -387,9 +382,9 @@ void BackupTool::onRead(const QByteArray& frame)
     if (was == Waiting::BackupRead) {
         backupValues_ = values;
         backupTime_ = QDateTime::currentDateTime();
-        const QString suggested = defaultFileName(renderValues(window_.state(), values), backupTime_);
+        const QString suggested = defaultFileName(renderValues(host_.state(), values), backupTime_);
         QDir().mkpath(QFileInfo(suggested).absolutePath());
-        auto* dialog = new QFileDialog(&window_, tr("保存参数备份"), suggested, tr("CSV 文件 (*.csv)"));
+        auto* dialog = new QFileDialog(host_.hostWindow(), tr("保存参数备份"), suggested, tr("CSV 文件 (*.csv)"));
         dialog->setObjectName(QStringLiteral("backupFileDialog"));
         dialog->setOption(QFileDialog::DontUseNativeDialog);
         dialog->setAcceptMode(QFileDialog::AcceptSave);
@@ -403,7 +398,7 @@ void BackupTool::onRead(const QByteArray& frame)
     if (was == Waiting::RestoreRead) {
         if (dialog_ && !dialog_->running())
             dialog_->close();
-        dialog_ = new RestoreDialog(window_, QFileInfo(restorePath_).fileName(), restoreEntries_, values);
+        dialog_ = new RestoreDialog(host_, QFileInfo(restorePath_).fileName(), restoreEntries_, values);
         dialog_->show();
         emit restoreDialogOpened(dialog_);
     }
@@ -452,7 +447,7 @@ void BackupTool::retranslate()
     backupButton->setAccessibleName(backupButton->text());
     restoreButton->setText(tr("恢复参数"));
     restoreButton->setAccessibleName(restoreButton->text());
-    for (QFileDialog* dialog : window_.findChildren<QFileDialog*>(Qt::FindDirectChildrenOnly))
+    for (QFileDialog* dialog : host_.hostWindow()->findChildren<QFileDialog*>(Qt::FindDirectChildrenOnly))
         retranslateFileDialog(dialog);
 }
 
@@ -471,7 +466,7 @@ void BackupTool::retranslateFileDialog(QFileDialog* dialog)
 void BackupTool::showMessage(std::function<QString()> text, bool problem)
 {
     lastMessage_ = text();
-    auto* box = new MessageBox(std::move(text), problem, &window_);
+    auto* box = new MessageBox(std::move(text), problem, host_.hostWindow());
     box->open();
     emit messageShown(lastMessage_);
 }

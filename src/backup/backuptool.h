@@ -12,7 +12,7 @@
 #include <functional>
 #include <vector>
 
-class MainWindow;
+class BackupHost;
 class QFileDialog;
 class QPushButton;
 class RestoreDialog;
@@ -24,8 +24,8 @@ class RestoreDialog;
 class BackupTool final : public QObject {
     Q_OBJECT
 public:
-    // Adds the two buttons at the end of the window's tool strip layout.
-    explicit BackupTool(MainWindow& window);
+    // Adds the two buttons to the host's tools.
+    explicit BackupTool(BackupHost& host, QObject* parent = nullptr);
 
     // The setting logFolder, else the documents folder's QRVL_PM2, as for the log.
     QString folder() const;
@@ -86,7 +86,7 @@ private:
     void showMessage(std::function<QString()> text, bool problem);
     void setBusy(bool busy);
 
-    MainWindow& window_;
+    BackupHost& host_;
     FreshRead read_;
     Waiting waiting_ = Waiting::Nothing;
 

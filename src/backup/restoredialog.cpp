@@ -4,9 +4,7 @@
 #include "app/conversionrules.h"
 #include "backup/restoreplan.h"
 #include "registers/editvalue.h"
-#include "console/mainwindow.h"
-#include "console/periodtimer.h"
-#include "console/registerlist.h"
+#include "backup/backuphost.h"
 #include "console/remarktranslations.h"
 
 #include <QCheckBox>
@@ -48,10 +46,10 @@ QTableWidgetItem* cell(const QString& text)
 
 } // namespace
 
-RestoreDialog::RestoreDialog(MainWindow& window, const QString& fileName,
+RestoreDialog::RestoreDialog(BackupHost& host, const QString& fileName,
                              const std::vector<SettingsFile::Entry>& entries, const RegisterValues& meterValues)
-    : QDialog(&window)
-    , window_(window)
+    : QDialog(host.hostWindow())
+    , host_(host)
     , entries_(entries)
     , meterValues_(meterValues)
     , fileName_(fileName)
@@ -69,14 +67,14 @@ RestoreDialog::RestoreDialog(MainWindow& window, const QString& fileName,
     RegisterValues fileValues = meterValues_;
     for (const SettingsFile::Entry& entry : entries_)
         fileValues[std::size_t(entry.address)] = entry.raw;
-    const MemoryTable now = renderValues(window_.state(), meterValues_);
-    const MemoryTable file = renderValues(window_.state(), fileValues);
+    const MemoryTable now = renderValues(host_.state(), meterValues_);
+    const MemoryTable file = renderValues(host_.state(), fileValues);
     // What the writes would carry, clamped to the limits, as the table would show it.
     RegisterValues writtenValues = fileValues;
     for (const SettingsFile::Entry& entry : entries_)
         writtenValues[std::size_t(entry.address)] = std::uint16_t(
-            RestorePlan::writtenValue(entry.raw, ConversionRules::textToInt(window_.state().limitList[std::size_t(entry.address)])));
-    const MemoryTable written = renderValues(window_.state(), writtenValues);
+            RestorePlan::writtenValue(entry.raw, ConversionRules::textToInt(host_.state().limitList[std::size_t(entry.address)])));
+    const MemoryTable written = renderValues(host_.state(), writtenValues);
     identity_ = RestorePlan::identityDifference(entries_, meterValues_);
 
     for (const SettingsFile::Entry& entry : entries_)
@@ -109,7 +107,7 @@ RestoreDialog::RestoreDialog(MainWindow& window, const QString& fileName,
     for (int row = 0; row < int(entries_.size()); ++row) {
         const int address = entries_[std::size_t(row)].address;
         const std::uint16_t fileValue = entries_[std::size_t(row)].raw;
-        const std::int32_t limit = ConversionRules::textToInt(window_.state().limitList[std::size_t(address)]);
+        const std::int32_t limit = ConversionRules::textToInt(host_.state().limitList[std::size_t(address)]);
 
         table_->setItem(row, AddressColumn, cell(QStringLiteral("%1 (0x%2)").arg(address).arg(address, 4, 16, QLatin1Char('0')).toUpper()));
         table_->setItem(row, RemarkColumn, cell(QString()));
@@ -204,7 +202,7 @@ void RestoreDialog::retranslate()
     for (int row = 0; row < table_->rowCount(); ++row) {
         const int address = entries_[std::size_t(row)].address;
         table_->item(row, RemarkColumn)->setText(
-            RemarkTranslations::display(fromUtf8(window_.state().remarkList[std::size_t(address)])));
+            RemarkTranslations::display(fromUtf8(host_.state().remarkList[std::size_t(address)])));
         table_->item(row, CautionColumn)->setText(cautionText(row));
         const auto& result = results_[std::size_t(row)];
         table_->item(row, ResultColumn)->setText(result ? result() : QString());
@@ -248,7 +246,7 @@ QString RestoreDialog::cautionText(int row) const
 
 std::int32_t RestoreDialog::limitOf(int address) const
 {
-    return ConversionRules::textToInt(window_.state().limitList[std::size_t(address)]);
+    return ConversionRules::textToInt(host_.state().limitList[std::size_t(address)]);
 }
 
 QString RestoreDialog::registerCautionText(int row) const
@@ -359,7 +357,7 @@ void RestoreDialog::startWriting()
     setSummary([] { return tr("正在写入…"); });
 
     setWindowBusy(true);
-    run_ = new RestoreRun(window_.session(), window_.state(), [w = &window_](int id) { w->followDeviceAddress(id); },
+    run_ = new RestoreRun(host_.session(), host_.state(), [host = &host_](int id) { host->followDeviceAddress(id); },
                           std::move(steps), this);
     connect(run_, &RestoreRun::stepStarted, this, &RestoreDialog::onStepStarted);
     connect(run_, &RestoreRun::stepFinished, this, &RestoreDialog::onStepFinished);
@@ -437,34 +435,18 @@ void RestoreDialog::onRunFinished()
     stopButton_->setEnabled(false);
     closeButton_->setEnabled(true);
 
-    setWindowBusy(false);
     // Automatic reading resumes, and the table shows what the meter holds now.
-    window_.时钟2->setPeriod(window_.refreshPeriod());
-    window_.readRegisters();
+    setWindowBusy(false);
     emit runFinished();
 }
 
 // The window's own reads, edits and connection would cut into the run.
 void RestoreDialog::setWindowBusy(bool busy)
 {
-    if (busy) {
-        window_.时钟2->setPeriod(0);
-        const QList<QWidget*> controls{window_.超级列表框1, window_.读取数据,  window_.自动读取选择框,
-                                       window_.隔几秒,      window_.设备ID,    window_.联机按钮,
-                                       window_.串口模式切换,
-                                       window_.findChild<QWidget*>(QStringLiteral("备份参数")),
-                                       window_.findChild<QWidget*>(QStringLiteral("恢复参数"))};
-        for (QWidget* control : controls)
-            if (control && control->isEnabled()) {
-                control->setEnabled(false);
-                disabledWhileBusy_.emplace_back(control);
-            }
+    if (busy == windowBusy_)
         return;
-    }
-    for (const QPointer<QWidget>& control : disabledWhileBusy_)
-        if (control)
-            control->setEnabled(true);
-    disabledWhileBusy_.clear();
+    windowBusy_ = busy;
+    host_.setReadingPaused(busy);
 }
 
 void RestoreDialog::closeEvent(QCloseEvent* event)

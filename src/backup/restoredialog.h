@@ -11,7 +11,7 @@
 #include <functional>
 #include <vector>
 
-class MainWindow;
+class BackupHost;
 class QLabel;
 class QProgressBar;
 class QPushButton;
@@ -28,7 +28,7 @@ class RestoreDialog final : public QDialog {
 public:
     enum Column { AddressColumn, RemarkColumn, NowColumn, FileColumn, WriteColumn, CautionColumn, ResultColumn, ColumnCount };
 
-    RestoreDialog(MainWindow& window, const QString& fileName, const std::vector<SettingsFile::Entry>& entries,
+    RestoreDialog(BackupHost& host, const QString& fileName, const std::vector<SettingsFile::Entry>& entries,
                   const RegisterValues& meterValues);
     ~RestoreDialog() override;
 
@@ -67,7 +67,7 @@ private:
     void setWindowBusy(bool busy);
     QString outcomeText(int index) const;
 
-    MainWindow& window_;
+    BackupHost& host_;
     std::vector<SettingsFile::Entry> entries_;
     RegisterValues meterValues_;
     bool serialDiffers_ = false;
@@ -95,5 +95,5 @@ private:
     std::function<QString()> summaryText_;
 
     RestoreRun* run_ = nullptr;
-    std::vector<QPointer<QWidget>> disabledWhileBusy_;
+    bool windowBusy_ = false;
 };

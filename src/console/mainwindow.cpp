@@ -174,11 +174,11 @@ MainWindow::MainWindow(AppState& state, QWidget* parent)
     connect(超级列表框1, &RegisterList::editLeft, this, &MainWindow::onEditLeft);
     connect(串口号, &QComboBox::currentIndexChanged, this, &MainWindow::showPortToolTips);
     connect(设备ID, &QComboBox::currentIndexChanged, this,
-            [this] { session_->setDeviceId(ConversionRules::textToInt(deviceIdText())); });
+            [this] { session_->setDeviceId(ConversionRules::textToInt(deviceIdText().toStdString())); });
 
     // All controls exist and no event has been handled yet.
     onCreated();
-    session_->setDeviceId(ConversionRules::textToInt(deviceIdText()));
+    session_->setDeviceId(ConversionRules::textToInt(deviceIdText().toStdString()));
     超级列表框1->fitColumnTo(1, widestValueTexts(state_));
     retranslate();
     orderTabs();
@@ -299,13 +299,12 @@ void MainWindow::createToolStrip()
     });
     connect(session_, &LineSession::readingsInterrupted, trendControls, &TrendControls::onReadingsInterrupted);
     connect(session_, &LineSession::replyDiscarded, trendControls, [trend = trendControls] { trend->onReadingsInterrupted(); });
-    // Created before the window subscribes to the channel: it sees each byte
-    // before the reply assembly does.
+    // It is given each byte before the session takes it (bytesReceived).
     linkMonitor = new LinkMonitor(*端口1, this);
     linkMonitor->attach(this, ResponseTimeoutMs);
     toolStripLayout->addWidget(linkMonitor->button());
     createFinderButton();
-    new BackupTool(*this);
+    new BackupTool(*this, toolStrip);
     languageButton = new QPushButton(toolStrip);
     languageButton->setObjectName(QStringLiteral("languageButton"));
     connect(languageButton, &QPushButton::clicked, this, &MainWindow::onLanguageClicked);
@@ -399,9 +398,55 @@ void MainWindow::setSelectedPosition(QComboBox* list, int position)
     list->setCurrentIndex(position);
 }
 
-std::string MainWindow::deviceIdText() const
+QString MainWindow::deviceIdText() const
 {
-    return 设备ID->currentText().toStdString();
+    return 设备ID->currentText();
+}
+
+int MainWindow::portNumber() const
+{
+    return 端口1->portNumber();
+}
+
+QString MainWindow::portDevice() const
+{
+    return 端口1->deviceName();
+}
+
+QString MainWindow::saveFolder() const
+{
+    return logControls->folder();
+}
+
+void MainWindow::addToolButton(QPushButton* button)
+{
+    button->setParent(toolStrip);
+    toolStripLayout->addWidget(button);
+}
+
+void MainWindow::setReadingPaused(bool paused)
+{
+    // Nothing to resume once the window is on its way out.
+    if (!session_)
+        return;
+    if (paused) {
+        时钟2->setPeriod(0);
+        const QList<QWidget*> controls{超级列表框1, 读取数据, 自动读取选择框, 隔几秒, 设备ID, 联机按钮, 串口模式切换,
+                                       findChild<QWidget*>(QStringLiteral("备份参数")),
+                                       findChild<QWidget*>(QStringLiteral("恢复参数"))};
+        for (QWidget* control : controls)
+            if (control && control->isEnabled()) {
+                control->setEnabled(false);
+                disabledWhilePaused_.emplace_back(control);
+            }
+        return;
+    }
+    for (const QPointer<QWidget>& control : disabledWhilePaused_)
+        if (control)
+            control->setEnabled(true);
+    disabledWhilePaused_.clear();
+    时钟2->setPeriod(refreshPeriod());
+    readRegisters();
 }
 
 void MainWindow::updatePortToolTips()

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "backup/backuphost.h"
 #include "console/sentencecheckbox.h"
 #include "finder/portdiscovery.h"
 #include "session/linesession.h"
@@ -44,7 +45,7 @@ class StatusNotes;
 // as members and as object names, and are created in a fixed order. The handlers
 // below are the whole console logic; each runs on the user-interface thread to
 // its end.
-class MainWindow final : public QWidget {
+class MainWindow final : public QWidget, public BackupHost {
     Q_OBJECT
 public:
     static constexpr int OuterWidth = 785;
@@ -63,8 +64,8 @@ public:
     explicit MainWindow(AppState& state, QWidget* parent = nullptr);
     ~MainWindow() override;
 
-    AppState& state() const { return state_; }
-    LineSession& session() const { return *session_; }
+    AppState& state() const override { return state_; }
+    LineSession& session() const override { return *session_; }
     ReplyAssembly& assembly() const { return session_->assembly(); }
     SettingsStore& settingsStore() const { return *store_; }
 
@@ -101,7 +102,18 @@ public:
     // the row and the clamped value.
     void writeRegister(std::int32_t row, std::int32_t value);
     // The device-ID list shows this ID (as near as it has) and remembers it.
-    void followDeviceAddress(int deviceId);
+    void followDeviceAddress(int deviceId) override;
+
+    // For backup and restore.
+    QWidget* hostWindow() override { return this; }
+    void addToolButton(QPushButton* button) override;
+    QString saveFolder() const override;
+    QString deviceIdText() const override;
+    int portNumber() const override;
+    QString portDevice() const override;
+    // Stops automatic reading and disables the controls that send; resuming
+    // enables them, restarts automatic reading and reads.
+    void setReadingPaused(bool paused) override;
 
     // The two text commands.
     void onSendPassword();
@@ -216,7 +228,6 @@ private:
     // The fault is made again in the current language whenever that changes.
     void showFault(std::function<QString()> fault);
 
-    std::string deviceIdText() const;
 
     AppState& state_;
     std::unique_ptr<QSettings> settings_;
@@ -236,6 +247,7 @@ private:
     QTimer followUpWait_;
 
     QPointer<FinderDialog> finder_;
+    std::vector<QPointer<QWidget>> disabledWhilePaused_;
     std::vector<PresentPort> presentPorts_;
 
     // The age of the table on screen, once a read has asked for a newer one.
