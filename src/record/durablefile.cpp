@@ -1,5 +1,7 @@
 #include "record/durablefile.h"
 
+#include <QFile>
+
 #include <cerrno>
 #include <fcntl.h>
 
@@ -7,7 +9,7 @@
 #include <io.h>
 #include <sys/stat.h>
 #else
-#include <QFile>
+#include <sys/stat.h>
 #include <unistd.h>
 #endif
 
@@ -28,6 +30,9 @@ long long writeSome(int fd, const char* data, std::size_t size)
 int syncFd(int fd) { return _commit(fd); }
 int truncateFd(int fd, std::int64_t size) { return _chsize_s(fd, size) == 0 ? 0 : -1; }
 int closeFd(int fd) { return _close(fd); }
+// A file that _wopen opened cannot be deleted while it is open (it is not
+// shared for deletion), nor can its folder: it is always where it was.
+bool sameFileAtPath(int, const QByteArray&) { return true; }
 #else
 int openNew(const QString& path)
 {
@@ -37,6 +42,22 @@ long long writeSome(int fd, const char* data, std::size_t size) { return ::write
 int syncFd(int fd) { return ::fsync(fd); }
 int truncateFd(int fd, std::int64_t size) { return ::ftruncate(fd, static_cast<off_t>(size)); }
 int closeFd(int fd) { return ::close(fd); }
+// An open file outlives its name: after its folder is removed, writes still
+// succeed into a file no one can reach. Not a regular file (a test's pipe or
+// /dev/full) has nothing to lose, and what cannot be looked at is taken as
+// still there.
+bool sameFileAtPath(int fd, const QByteArray& path)
+{
+    struct stat opened {};
+    if (::fstat(fd, &opened) != 0 || !S_ISREG(opened.st_mode))
+        return true;
+    if (opened.st_nlink == 0)
+        return false;
+    struct stat named {};
+    if (::stat(path.constData(), &named) != 0)
+        return errno != ENOENT && errno != ENOTDIR;
+    return named.st_dev == opened.st_dev && named.st_ino == opened.st_ino;
+}
 #endif
 
 } // namespace
@@ -46,43 +67,97 @@ DurableFile::~DurableFile()
     close();
 }
 
-bool DurableFile::createNew(const QString& path)
+DurableFile::Created DurableFile::createNew(const QString& path)
+{
+    Created file;
+    file.fd = openNew(path);
+    if (file.fd < 0)
+        file.error = errno;
+    else
+        file.path = path;
+    return file;
+}
+
+bool DurableFile::open(Created file, std::string head, Successor successor, std::size_t queueLimit,
+                       std::chrono::milliseconds syncInterval, std::function<void()> changed)
 {
     close();
-    fd_ = openNew(path);
-    if (fd_ < 0) {
-        error_ = errno;
-        return false;
-    }
+    fd_ = file.fd;
+    path_ = file.path;
     size_ = 0;
     syncs_ = 0;
-    backgroundError_ = 0;
-    error_ = 0;
+    error_ = writeWhole(head);
+    if (error_ == 0)
+        error_ = syncFile();
+    if (error_ != 0) {
+        closeFd(fd_);
+        fd_ = -1;
+        return false;
+    }
+    head_ = std::move(head);
+    successor_ = std::move(successor);
+    changed_ = std::move(changed);
+    queueLimit_ = queueLimit > 0 ? queueLimit : 1;
+    syncInterval_ = syncInterval;
+    sinceCheck_.clear();
+    unsynced_ = false;
+    queue_.clear();
+    busy_ = false;
+    stopping_ = false;
+    progress_ = Progress();
+    progress_.path = path_;
+    open_ = true;
+    writer_ = std::thread([this] { writerLoop(); });
     return true;
 }
 
-bool DurableFile::append(const char* data, std::size_t size)
+bool DurableFile::append(std::string line)
 {
-    if (fd_ < 0) {
-        error_ = EBADF;
-        return false;
+    bool dropped = false;
+    {
+        const std::lock_guard<std::mutex> lock(mutex_);
+        if (queue_.size() >= queueLimit_) {
+            queue_.pop_front();
+            ++progress_.dropped;
+            dropped = true;
+        }
+        queue_.push_back(std::move(line));
+        progress_.waiting = queue_.size();
     }
+    wake_.notify_one();
+    return dropped;
+}
+
+DurableFile::Progress DurableFile::progress() const
+{
+    const std::lock_guard<std::mutex> lock(mutex_);
+    return progress_;
+}
+
+bool DurableFile::waitUntilWritten(std::chrono::microseconds timeout)
+{
+    std::unique_lock<std::mutex> lock(mutex_);
+    return idle_.wait_for(lock, timeout, [this] { return queue_.empty() && !busy_; });
+}
+
+int DurableFile::writeWhole(const std::string& line)
+{
     std::size_t done = 0;
-    while (done < size) {
-        const long long n = writeSome(fd_, data + done, size - done);
+    while (done < line.size()) {
+        const long long n = writeSome(fd_, line.data() + done, line.size() - done);
         if (n < 0 && errno == EINTR)
             continue;
         if (n <= 0) {
-            error_ = n < 0 ? errno : ENOSPC;
+            const int failed = n < 0 ? errno : ENOSPC;
             // A device that cannot be cut (a test's /dev/full) keeps what it has.
             if (done > 0)
                 truncateFd(fd_, size_);
-            return false;
+            return failed;
         }
         done += static_cast<std::size_t>(n);
     }
-    size_ += static_cast<std::int64_t>(size);
-    return true;
+    size_ += static_cast<std::int64_t>(line.size());
+    return 0;
 }
 
 int DurableFile::syncFile()
@@ -95,72 +170,131 @@ int DurableFile::syncFile()
     return 0;
 }
 
-bool DurableFile::sync()
+// The descriptor, the path and the lines since the last check are this
+// thread's while it runs; close() joins it before touching them.
+void DurableFile::writerLoop()
 {
-    if (fd_ < 0)
-        return true;
-    const int failed = syncFile();
-    if (failed != 0)
-        error_ = failed;
-    return failed == 0;
-}
-
-void DurableFile::syncInBackground()
-{
-    if (fd_ < 0)
-        return;
-    if (!syncer_.joinable()) {
-        stopping_ = false;
-        syncer_ = std::thread([this] { syncLoop(); });
-    }
-    {
-        const std::lock_guard<std::mutex> lock(mutex_);
-        syncWanted_ = true;
-    }
-    wake_.notify_one();
-}
-
-// The file's descriptor stays open while this thread runs: close() joins it first.
-void DurableFile::syncLoop()
-{
+    using Clock = std::chrono::steady_clock;
+    QByteArray checkedPath = QFile::encodeName(path_);
+    Clock::time_point nextCheck = Clock::now() + syncInterval_;
+    bool dead = false;
     std::unique_lock<std::mutex> lock(mutex_);
     for (;;) {
-        wake_.wait(lock, [this] { return syncWanted_ || stopping_; });
+        wake_.wait_until(lock, nextCheck, [this] { return !queue_.empty() || stopping_; });
+        if (dead && !queue_.empty()) {
+            queue_.clear();
+            progress_.waiting = 0;
+            idle_.notify_all();
+        }
+        if (!queue_.empty() && (stopping_ || Clock::now() < nextCheck)) {
+            std::string line = std::move(queue_.front());
+            queue_.pop_front();
+            progress_.waiting = queue_.size();
+            busy_ = true;
+            lock.unlock();
+            const int failed = writeWhole(line);
+            if (failed == 0) {
+                unsynced_ = true;
+                sinceCheck_.push_back(std::move(line));
+                if (sinceCheck_.size() > queueLimit_)
+                    sinceCheck_.pop_front();
+            }
+            lock.lock();
+            busy_ = false;
+            if (queue_.empty())
+                idle_.notify_all();
+            if (failed == 0) {
+                ++progress_.written;
+            } else {
+                progress_.error = failed;
+                dead = true;
+            }
+            lock.unlock();
+            notify();
+            lock.lock();
+            continue;
+        }
         if (stopping_)
             return;
-        syncWanted_ = false;
+        if (Clock::now() < nextCheck)
+            continue;
+        nextCheck = Clock::now() + syncInterval_;
+        if (dead)
+            continue;
         lock.unlock();
-        if (const int failed = syncFile())
-            backgroundError_ = failed;
+        bool changed = false;
+        int failed = 0;
+        if (sameFileAtPath(fd_, checkedPath)) {
+            sinceCheck_.clear();
+        } else {
+            const QString deleted = path_;
+            Created next = successor_ ? successor_() : Created{-1, QString(), ENOENT, false};
+            if (next.fd < 0) {
+                lock.lock();
+                progress_.failedSuccessor = next;
+                dead = true;
+                lock.unlock();
+                notify();
+                lock.lock();
+                continue;
+            }
+            closeFd(fd_);
+            fd_ = next.fd;
+            path_ = next.path;
+            checkedPath = QFile::encodeName(path_);
+            size_ = 0;
+            failed = writeWhole(head_);
+            for (auto line = sinceCheck_.begin(); failed == 0 && line != sinceCheck_.end(); ++line)
+                failed = writeWhole(*line);
+            unsynced_ = true;
+            lock.lock();
+            ++progress_.renewals;
+            progress_.path = path_;
+            progress_.deletedPath = deleted;
+            lock.unlock();
+            changed = true;
+        }
+        if (failed == 0 && unsynced_) {
+            unsynced_ = false;
+            failed = syncFile();
+        }
         lock.lock();
+        if (failed != 0) {
+            progress_.error = failed;
+            dead = true;
+            changed = true;
+        }
+        if (changed) {
+            lock.unlock();
+            notify();
+            lock.lock();
+        }
     }
 }
 
-void DurableFile::stopSyncer()
+void DurableFile::notify()
 {
-    if (!syncer_.joinable())
-        return;
-    {
-        const std::lock_guard<std::mutex> lock(mutex_);
-        stopping_ = true;
-        syncWanted_ = false;
-    }
-    wake_.notify_one();
-    syncer_.join();
+    if (changed_)
+        changed_();
 }
 
 bool DurableFile::close()
 {
-    if (fd_ < 0)
+    if (!open_)
         return true;
-    stopSyncer();
-    const int background = takeBackgroundError();
-    const bool synced = sync() && background == 0;
-    if (background != 0)
-        error_ = background;
-    const int saved = error_;
-    const bool closed = closeFd(fd_) == 0;
-    error_ = closed ? saved : errno;
+    {
+        const std::lock_guard<std::mutex> lock(mutex_);
+        stopping_ = true;
+    }
+    wake_.notify_one();
+    writer_.join();
+    open_ = false;
+    int failed = progress_.error;
+    if (failed == 0)
+        failed = syncFile();
+    if (closeFd(fd_) != 0 && failed == 0)
+        failed = errno;
     fd_ = -1;
-    return synced && closed;
+    error_ = failed;
+    return failed == 0;
 }

@@ -3,61 +3,114 @@
 #include <QString>
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstddef>
 #include <cstdint>
+#include <deque>
+#include <functional>
 #include <mutex>
+#include <string>
 #include <thread>
 
-// A file that is only ever appended to and that survives the program: each
-// append goes to the operating system in one write at once (nothing is held in
-// the process, so a killed program loses nothing it appended), and a sync
-// takes it to the disk. The platform's file calls live here and nowhere else.
+// A file that is only ever appended to, line by line, and that survives the
+// program. append() hands a line to the file's own thread and returns at once,
+// so a disk that stops answering never holds up the caller; that thread writes
+// each line to the operating system whole, in one write, and syncs about every
+// syncInterval. Lines wait in a bounded queue: when it is full the oldest
+// waiting line gives way to the newest. The platform's file calls live here
+// and nowhere else.
 class DurableFile {
 public:
+    // A file just created, or why it could not be.
+    struct Created {
+        int fd = -1;
+        QString path;
+        int error = 0;         // errno when fd < 0
+        bool noFolder = false; // the folder could not be made
+    };
+    // Makes the file that takes over when the open one is found deleted (its
+    // folder removed): a new one, named as the first was.
+    using Successor = std::function<Created()>;
+
+    // What the file's thread has done since open().
+    struct Progress {
+        std::uint64_t written = 0; // lines that reached the operating system (one written again counts once)
+        std::uint64_t dropped = 0; // lines that gave way to newer ones in a full queue
+        std::size_t waiting = 0;   // lines in the queue
+        int error = 0;             // errno of a failed write or sync; nothing is written after it
+        Created failedSuccessor;   // set when the file was deleted and none could take over
+        std::uint64_t renewals = 0;
+        QString path;              // the file being written
+        QString deletedPath;       // the last file found deleted
+    };
+
     DurableFile() = default;
     DurableFile(const DurableFile&) = delete;
     DurableFile& operator=(const DurableFile&) = delete;
     ~DurableFile();
 
     // Creates the file; an existing file of that name is never opened
-    // (error() is EEXIST then).
-    bool createNew(const QString& path);
-    // Appends the bytes whole. On failure the file is cut back to where it was,
-    // so it never ends in part of an append.
-    bool append(const char* data, std::size_t size);
-    // Syncs on the calling thread.
-    bool sync();
-    // Starts a sync on the file's own thread and returns at once, so a slow
-    // disk never holds up the caller; a failure shows in takeBackgroundError().
-    void syncInBackground();
-    // The errno of a failed background sync since the last call, else 0.
-    int takeBackgroundError() { return backgroundError_.exchange(0); }
-    // Waits for a background sync under way, syncs and closes; false when a
-    // sync or the close failed. Closing a closed file is true.
+    // (error is EEXIST then).
+    static Created createNew(const QString& path);
+
+    // Takes the file, writes head (the CSV header) and syncs it on the calling
+    // thread, then starts the file's thread. False, with error() set, when the
+    // head cannot be written; the file is closed then. The same head begins a
+    // successor's file. changed is called on the file's thread, outside any
+    // lock, after each change of progress().
+    bool open(Created file, std::string head, Successor successor, std::size_t queueLimit,
+              std::chrono::milliseconds syncInterval, std::function<void()> changed);
+
+    // Hands one line to the file's thread; true when an older waiting line
+    // was dropped to make room for it.
+    bool append(std::string line);
+
+    Progress progress() const;
+    // Waits until no line is waiting or being written, or timeout passes; true when none is.
+    bool waitUntilWritten(std::chrono::microseconds timeout);
+
+    // Writes what is waiting, syncs and closes, waiting for the file's thread
+    // to finish; false when a write, the sync or the close failed (error()).
+    // Closing a closed file is true.
     bool close();
 
-    bool isOpen() const { return fd_ >= 0; }
-    // The errno of the last failure on the calling thread.
+    bool isOpen() const { return open_; }
+    // The errno of the last failure.
     int error() const { return error_; }
-    std::int64_t size() const { return size_; }
-    // Successful syncs since the file was created, on either thread.
+    // Successful syncs since the file was opened, on either thread.
     std::uint64_t syncCount() const { return syncs_.load(); }
 
 private:
-    int syncFile(); // 0 or the errno
-    void syncLoop();
-    void stopSyncer();
+    void writerLoop();
+    int writeWhole(const std::string& line); // 0 or the errno
+    int syncFile();                          // 0 or the errno
+    void notify();
 
+    // The descriptor and the path belong to the file's thread while it runs.
     int fd_ = -1;
-    int error_ = 0;
+    QString path_;
     std::int64_t size_ = 0;
+    bool open_ = false;
+    int error_ = 0;
     std::atomic<std::uint64_t> syncs_{0};
-    std::atomic<int> backgroundError_{0};
 
-    std::thread syncer_;
-    std::mutex mutex_;
+    std::string head_;
+    Successor successor_;
+    std::function<void()> changed_;
+    std::size_t queueLimit_ = 1;
+    std::chrono::milliseconds syncInterval_{1000};
+    // Lines written since the file was last seen in place, written again into
+    // a successor; bounded as the queue is.
+    std::deque<std::string> sinceCheck_;
+    bool unsynced_ = false;
+
+    std::thread writer_;
+    mutable std::mutex mutex_;
     std::condition_variable wake_;
-    bool syncWanted_ = false;
+    std::condition_variable idle_;
+    std::deque<std::string> queue_;
+    bool busy_ = false;     // a line taken from the queue is being written
     bool stopping_ = false;
+    Progress progress_;
 };

@@ -87,7 +87,8 @@ LogControls::LogControls(QSettings& settings, QBoxLayout* layout, QWidget* windo
     connect(label, &QToolButton::clicked, this, &LogControls::openFolder);
     showTimer_.setSingleShot(true);
     connect(&showTimer_, &QTimer::timeout, this, [this] { showLines(log_->lineCount()); });
-    connect(log_, &MeasurementLog::lineWritten, this, &LogControls::onLineWritten);
+    connect(log_, &MeasurementLog::lineWritten, this, &LogControls::showSoon);
+    connect(log_, &MeasurementLog::noticeChanged, this, &LogControls::showSoon);
     connect(log_, &MeasurementLog::failed, this, &LogControls::onFailed);
     window->installEventFilter(this);
 }
@@ -155,7 +156,7 @@ void LogControls::onFailed(const QString& reason)
     setLabel(QString(), reason, QDir::toNativeSeparators(where) + QLatin1Char('\n') + reason);
 }
 
-void LogControls::onLineWritten()
+void LogControls::showSoon()
 {
     if (showTimer_.isActive())
         return;
@@ -171,8 +172,20 @@ void LogControls::showLines(std::uint64_t lines)
     sinceShown_.start();
     const QString path = log_->filePath();
     const QString name = QFileInfo(path).fileName();
-    const QString tail = tr("：%1 行").arg(lines);
-    setLabel(name, tail, QDir::toNativeSeparators(path));
+    QString tail = tr("：%1 行").arg(lines);
+    QString toolTip = QDir::toNativeSeparators(path);
+    // While the disk does not take lines, that is what matters; the count
+    // shows what reached the file.
+    if (log_->isStalled())
+        tail = tr("：磁盘无响应，已丢弃最早的 %1 行").arg(log_->droppedLines());
+    else if (log_->droppedLines() > 0)
+        tail += tr("，磁盘无响应时丢弃了 %1 行").arg(log_->droppedLines());
+    if (!log_->deletedPath().isEmpty()) {
+        tail += tr("（原文件已被删除，接着记在此文件）");
+        toolTip += QLatin1Char('\n')
+                   + tr("原文件已被删除：%1").arg(QDir::toNativeSeparators(log_->deletedPath()));
+    }
+    setLabel(name, tail, toolTip);
 }
 
 void LogControls::setLabel(const QString& name, const QString& tail, const QString& toolTip)

@@ -19,7 +19,9 @@ class MeasurementLog;
 // Space opens the folder in the desktop's file manager). The box starts
 // un-ticked; ticking it opens a new file in the folder of the setting
 // logFolder, un-ticking closes it. A failure un-ticks the box and says why
-// beside it; reading goes on. Closing the window closes the file.
+// beside it; reading goes on. So does a disk that drops lines for not taking
+// them and a file that was deleted and followed by another. Closing the
+// window closes the file.
 class LogControls final : public QObject {
     Q_OBJECT
 public:
@@ -47,7 +49,8 @@ private:
     void retranslate();
     void onToggled(bool on);
     void onFailed(const QString& reason);
-    void onLineWritten();
+    // Shows the count and notes a few times a second at most.
+    void showSoon();
     void showLines(std::uint64_t lines);
     // The label shows name (elided from the left when the strip is short of
     // room) followed by tail.

@@ -8,6 +8,7 @@
 #include <QDir>
 #include <QStandardPaths>
 
+#include <chrono>
 #include <cerrno>
 #include <cstdio>
 
@@ -27,13 +28,31 @@ QString fileStem(const QDateTime& now)
     return QString::fromLatin1(stem);
 }
 
+// A new file in folder, named after the local time now; on the file's thread
+// too, for the file that follows a deleted one.
+DurableFile::Created createLogFile(const QString& folder)
+{
+    DurableFile::Created file;
+    if (!QDir().mkpath(folder)) {
+        file.noFolder = true;
+        file.error = ENOENT;
+        return file;
+    }
+    const QString stem = QDir(folder).filePath(fileStem(QDateTime::currentDateTime()));
+    for (int n = 1; n <= MaxSameSecondFiles; ++n) {
+        const QString candidate = n == 1 ? stem + QStringLiteral(".csv") : stem + QStringLiteral("-%1.csv").arg(n);
+        file = DurableFile::createNew(candidate);
+        if (file.fd >= 0 || file.error != EEXIST)
+            break;
+    }
+    return file;
+}
+
 } // namespace
 
 MeasurementLog::MeasurementLog(QObject* parent)
     : QObject(parent)
 {
-    syncTimer_.setInterval(SyncIntervalMs);
-    connect(&syncTimer_, &QTimer::timeout, this, &MeasurementLog::onSyncTick);
 }
 
 MeasurementLog::~MeasurementLog()
@@ -51,47 +70,49 @@ bool MeasurementLog::start(const QString& folder)
     stop();
     failure_ = Failure::None;
     lines_ = 0;
+    dropped_ = 0;
+    renewals_ = 0;
+    handedOver_ = 0;
+    behind_ = false;
+    stalled_ = false;
     path_.clear();
+    deletedPath_.clear();
 
-    if (!QDir().mkpath(folder)) {
+    const DurableFile::Created file = createLogFile(folder);
+    if (file.fd < 0) {
         // The folder itself is in the label's tooltip.
-        failure_ = Failure::Folder;
+        failure_ = file.noFolder ? Failure::Folder : Failure::Open;
+        failureError_ = file.error;
         return false;
     }
-    const QString stem = QDir(folder).filePath(fileStem(QDateTime::currentDateTime()));
-    for (int n = 1; n <= MaxSameSecondFiles; ++n) {
-        const QString candidate = n == 1 ? stem + QStringLiteral(".csv") : stem + QStringLiteral("-%1.csv").arg(n);
-        if (file_.createNew(candidate)) {
-            path_ = candidate;
-            break;
-        }
-        if (file_.error() != EEXIST)
-            break;
-    }
-    if (!file_.isOpen()) {
-        failure_ = Failure::Open;
-        failureError_ = file_.error();
-        return false;
-    }
-
     startUs_ = lineTimeNowUs();
-    const std::string header = CsvLine::headerLine();
-    if (!file_.append(header.data(), header.size()) || !file_.sync()) {
+    const auto changed = [this] {
+        if (!posted_.exchange(true))
+            QMetaObject::invokeMethod(this, &MeasurementLog::takeProgress, Qt::QueuedConnection);
+    };
+    if (!file_.open(file, CsvLine::headerLine(), [folder] { return createLogFile(folder); }, QueueLines,
+                    std::chrono::milliseconds(SyncIntervalMs), changed)) {
         failure_ = Failure::Write;
         failureError_ = file_.error();
-        file_.close();
         return false;
     }
-    line_.reserve(512);
-    syncedSize_ = file_.size();
-    syncTimer_.start();
+    path_ = file.path;
     return true;
 }
 
 void MeasurementLog::stop()
 {
-    syncTimer_.stop();
-    if (file_.isOpen() && !file_.close() && failure_ == Failure::None) {
+    if (!file_.isOpen())
+        return;
+    const bool closed = file_.close();
+    int error = 0;
+    const Failure met = absorb(file_.progress(), error);
+    if (failure_ != Failure::None)
+        return;
+    if (met != Failure::None) {
+        failure_ = met;
+        failureError_ = error;
+    } else if (!closed) {
         failure_ = Failure::Write;
         failureError_ = file_.error();
     }
@@ -102,46 +123,86 @@ void MeasurementLog::writeTable(const QByteArray& frame, qint64 lineTimeUs)
     // Only a whole reply is a table; anything else would log zeros.
     if (!file_.isOpen() || frame.size() != ReplyLength)
         return;
-    if (const int failed = file_.takeBackgroundError()) {
-        fail(failed);
-        return;
-    }
     const auto registers = ReadingNumbers::registersOfFrame(reinterpret_cast<const std::uint8_t*>(frame.constData()),
                                                             static_cast<std::size_t>(frame.size()));
     const QDateTime when = lineTimeToDateTime(lineTimeUs);
     const CsvLine::LocalTime time = CsvLine::localTimeOf(when.toMSecsSinceEpoch(), when.offsetFromUtc());
-    line_.clear();
-    CsvLine::appendDataLine(line_, time, lineTimeUs - startUs_, ReadingNumbers::numbersOf(registers));
-    if (!file_.append(line_.data(), line_.size())) {
-        fail(file_.error());
-        return;
+    std::string line;
+    line.reserve(512);
+    CsvLine::appendDataLine(line, time, lineTimeUs - startUs_, ReadingNumbers::numbersOf(registers));
+    ++handedOver_;
+    if (file_.append(std::move(line))) {
+        ++dropped_;
+        stalled_ = true;
+        emit noticeChanged();
     }
-    ++lines_;
-    emit lineWritten(lines_);
+    if (behind_)
+        return;
+    // The news of this line is taken here, not posted.
+    posted_ = true;
+    if (!file_.waitUntilWritten(std::chrono::microseconds(HandOverWaitUs)))
+        behind_ = true;
+    takeProgress();
 }
 
-// Every line written since the last tick goes to the disk before the next one.
-void MeasurementLog::onSyncTick()
+bool MeasurementLog::waitUntilWritten(int timeoutMs)
 {
     if (!file_.isOpen())
-        return;
-    if (const int failed = file_.takeBackgroundError()) {
-        fail(failed);
-        return;
-    }
-    if (file_.size() != syncedSize_) {
-        syncedSize_ = file_.size();
-        file_.syncInBackground();
-    }
+        return true;
+    const bool written = file_.waitUntilWritten(std::chrono::milliseconds(timeoutMs));
+    behind_ = !written;
+    takeProgress();
+    return written;
 }
 
-void MeasurementLog::fail(int error)
+void MeasurementLog::takeProgress()
 {
-    failure_ = Failure::Write;
+    // Cleared first: news after the look below posts another call.
+    posted_ = false;
+    if (!file_.isOpen())
+        return;
+    const std::uint64_t lines = lines_;
+    const QString deleted = deletedPath_;
+    const bool stalled = stalled_;
+    int error = 0;
+    const Failure met = absorb(file_.progress(), error);
+    if (lines_ != lines)
+        emit lineWritten(lines_);
+    if (deletedPath_ != deleted || stalled_ != stalled)
+        emit noticeChanged();
+    if (met != Failure::None)
+        fail(met, error);
+}
+
+MeasurementLog::Failure MeasurementLog::absorb(const DurableFile::Progress& progress, int& error)
+{
+    lines_ = progress.written;
+    if (progress.renewals != renewals_) {
+        renewals_ = progress.renewals;
+        path_ = progress.path;
+        deletedPath_ = progress.deletedPath;
+    }
+    if (stalled_ && progress.waiting == 0)
+        stalled_ = false;
+    if (behind_ && progress.written + progress.dropped >= handedOver_)
+        behind_ = false;
+    if (progress.error != 0) {
+        error = progress.error;
+        return Failure::Write;
+    }
+    if (progress.failedSuccessor.error != 0) {
+        error = progress.failedSuccessor.error;
+        return progress.failedSuccessor.noFolder ? Failure::Folder : Failure::Open;
+    }
+    return Failure::None;
+}
+
+void MeasurementLog::fail(Failure failure, int error)
+{
+    failure_ = failure;
     failureError_ = error;
-    syncTimer_.stop();
     file_.close();
-    emit failed(failure());
+    emit failed(this->failure());
 }
 
 QString MeasurementLog::failure() const

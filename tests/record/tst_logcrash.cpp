@@ -6,8 +6,8 @@
 // the real window (the same code as the program; only main() differs, as the
 // program has no way to start connected and logging), connects to meter-sim,
 // ticks the log and reads every 10 ms. After each table it reports the frame
-// on stdout; its slot runs after the log's, so a reported table is one the
-// log has already written.
+// on stdout (its slot runs after the log's, so the table's line is on its way
+// to the file), and after each line the log wrote, the count of lines.
 
 #include "faultrig.h"
 #include "logtest.h"
@@ -20,6 +20,7 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QElapsedTimer>
 #include <QProcess>
 #include <QSettings>
 #include <QToolButton>
@@ -64,6 +65,9 @@ int runChild(int argc, char** argv)
     }
     QObject::connect(rig.window.get(), &MainWindow::tableRendered, [](const QByteArray& frame, qint64) {
         report("rendered " + frame.toHex());
+    });
+    QObject::connect(&log.log(), &MeasurementLog::lineWritten, [](std::uint64_t lines) {
+        report("written " + QByteArray::number(qulonglong(lines)));
     });
     report("logging " + log.log().filePath().toUtf8());
     rig.startAutoRead(QStringLiteral("0.01"));
@@ -116,6 +120,7 @@ class TestLogCrash : public QObject {
 private slots:
     void killedProgramLosesNoTable();
     void failedLogLeavesReadingAlone();
+    void stalledDiskLeavesReadingAlone();
 };
 
 void TestLogCrash::killedProgramLosesNoTable()
@@ -136,6 +141,7 @@ void TestLogCrash::killedProgramLosesNoTable()
 
     QString path;
     QList<QByteArray> reported;
+    qsizetype written = 0;
     QDeadlineTimer deadline(60000);
     while (reported.size() < 300 && !deadline.hasExpired() && child.state() == QProcess::Running) {
         child.waitForReadyRead(100);
@@ -145,6 +151,8 @@ void TestLogCrash::killedProgramLosesNoTable()
                 path = QString::fromUtf8(line.mid(8));
             else if (line.startsWith("rendered "))
                 reported << line.mid(9);
+            else if (line.startsWith("written "))
+                written = line.mid(8).toLongLong();
             else
                 QFAIL(line.constData());
         }
@@ -158,15 +166,20 @@ void TestLogCrash::killedProgramLosesNoTable()
         const QByteArray line = child.readLine().trimmed();
         if (line.startsWith("rendered "))
             reported << line.mid(9);
+        else if (line.startsWith("written "))
+            written = line.mid(8).toLongLong();
     }
     QVERIFY2(reported.size() >= 300, qPrintable(QStringLiteral("only %1 tables in 60 s").arg(reported.size())));
 
-    // Every table the killed program rendered is a whole line of the file, in order.
+    // Every table the killed program rendered is a whole line of the file, in
+    // order: the file's thread takes a line within microseconds, long before
+    // the report of its table reaches this process.
     const QByteArray bytes = fileBytes(path);
     QVERIFY(bytes.startsWith("time,elapsed_s,r00 raw,"));
     QVERIFY2(bytes.endsWith("\r\n"), "the file ends inside a line");
     const QList<QByteArray> lines = fileLines(path);
     const qsizetype dataLines = lines.size() - 1;
+    QVERIFY2(dataLines >= written, qPrintable(QStringLiteral("%1 lines, %2 counted").arg(dataLines).arg(written)));
     // At most the one table whose report the kill cut off is beyond the reports.
     QVERIFY2(dataLines == reported.size() || dataLines == reported.size() + 1,
              qPrintable(QStringLiteral("%1 lines for %2 tables").arg(dataLines).arg(reported.size())));
@@ -178,6 +191,8 @@ void TestLogCrash::killedProgramLosesNoTable()
     }
     for (qsizetype n = 0; n < reported.size(); ++n)
         QVERIFY2(logged[std::size_t(n)] == registersOfHex(reported[n]), qPrintable(QStringLiteral("line %1").arg(n + 2)));
+    qInfo("killed after %lld tables: %lld lines in the file, %lld counted written", qlonglong(reported.size()),
+          qlonglong(dataLines), qlonglong(written));
 
     // And each line is one of the meter's answers, in the order it sent them.
     sim.takeLines(500);
@@ -216,6 +231,54 @@ void TestLogCrash::failedLogLeavesReadingAlone()
     const std::uint64_t rendered = rig.window->assembly().renderedReplies;
     QTRY_VERIFY_WITH_TIMEOUT(rig.window->assembly().renderedReplies >= rendered + 20, 20000);
     QVERIFY(QApplication::activeModalWidget() == nullptr);
+}
+
+// The disk stops taking lines (a pipe no one reads behind the file): reading
+// and the window go on, and every table rendered meanwhile reaches the file
+// once the disk answers again.
+void TestLogCrash::stalledDiskLeavesReadingAlone()
+{
+    MeterSim sim({});
+    QVERIFY(sim.started());
+    QTemporaryDir folder;
+    WindowRig rig(sim.device());
+    rig.window->settingsStore().settings().setValue(QStringLiteral("logFolder"), folder.path());
+    QVERIFY(rig.connectMeter());
+    LogControls& log = *rig.window->logControls;
+    log.check->setChecked(true);
+    const QString path = log.log().filePath();
+    rig.startAutoRead(QStringLiteral("0.02"));
+    QTRY_VERIFY_WITH_TIMEOUT(log.log().lineCount() >= 10, 20000);
+
+    const int fd = descriptorOf(path);
+    QVERIFY(fd >= 0);
+    StalledDisk disk(fd);
+    QVERIFY(disk.stalled());
+    const std::uint64_t linesBefore = log.log().lineCount();
+    std::uint64_t rendered = 0;
+    QObject::connect(rig.window.get(), &MainWindow::tableRendered, &log, [&rendered] { ++rendered; });
+    QElapsedTimer stall;
+    stall.start();
+    QTRY_VERIFY_WITH_TIMEOUT(rendered >= 100, 30000);
+    // One line may have been on its way to the file when the pipe took its place.
+    QVERIFY(log.log().lineCount() <= linesBefore + 1);
+    QVERIFY(log.check->isChecked());
+    QVERIFY(QApplication::activeModalWidget() == nullptr);
+
+    const qint64 stalledMs = stall.elapsed();
+    disk.drain();
+    const std::uint64_t stalledTables = rendered;
+    QTRY_VERIFY_WITH_TIMEOUT(log.log().lineCount() >= linesBefore + stalledTables, 20000);
+    QCOMPARE(log.log().droppedLines(), std::uint64_t(0));
+    log.check->setChecked(false);
+    QVERIFY(log.log().failure().isEmpty());
+    const QList<QByteArray> lines = disk.lines();
+    QVERIFY(disk.endsWithWholeLine());
+    QVERIFY(std::uint64_t(lines.size()) + 1 >= rendered);
+    for (const QByteArray& line : lines)
+        QCOMPARE(line.split(',').size(), 44);
+    qInfo("disk stalled for %lld ms: %llu tables rendered meanwhile, %lld lines reached the pipe after it",
+          qlonglong(stalledMs), qulonglong(stalledTables), qlonglong(lines.size()));
 }
 
 int main(int argc, char** argv)

@@ -3,6 +3,7 @@
 #include "record/logcontrols.h"
 #include "record/measurementlog.h"
 #include "link/linetime.h"
+#include "session/meterreading.h"
 #include "../registers/replyfixture.h"
 
 #include <QApplication>
@@ -98,9 +99,17 @@ private:
         console->settingsStore().settings().setValue(QStringLiteral("logFolder"), folder);
     }
     LogControls& log(Console& console) { return *console->logControls; }
+    // A reading as the line session hands it to the window. The line goes to
+    // the file on the file's thread; the test waits for it.
     void write(Console& console, const ReplyFixture& reply)
     {
-        emit console->tableRendered(frameOf(reply), lineTimeNowUs());
+        MeterReading reading;
+        const std::vector<std::uint8_t> bytes = reply.bytes();
+        std::copy(bytes.begin(), bytes.end(), reading.frame.begin());
+        reading.deviceId = reply.device;
+        reading.lineTimeUs = lineTimeNowUs();
+        emit console->session().reading(reading);
+        log(console).log().waitUntilWritten();
     }
 
     std::unique_ptr<TemporaryConfig> config_;
@@ -219,9 +228,10 @@ void TestMeasurementLog::onlyWholeRepliesAreLines()
     setFolder(console, logs_->path());
     log(console).check->setChecked(true);
     const QByteArray whole = frameOf(meterReply());
-    emit console->tableRendered(whole.left(88), lineTimeNowUs());
-    emit console->tableRendered(whole + '\0', lineTimeNowUs());
-    emit console->tableRendered(whole, lineTimeNowUs());
+    log(console).onTableRendered(whole.left(88), lineTimeNowUs());
+    log(console).onTableRendered(whole + '\0', lineTimeNowUs());
+    log(console).onTableRendered(whole, lineTimeNowUs());
+    QVERIFY(log(console).log().waitUntilWritten());
     const QList<QByteArray> lines = fileLines(log(console).log().filePath());
     QCOMPARE(lines.size(), 2);
     QVERIFY(lines[1].endsWith(MeterReplyNumbers));
