@@ -16,6 +16,7 @@
 #include "finder/finderdialog.h"
 #include "console/statusnotes.h"
 #include "finder/portdiscovery.h"
+#include "modbus/modbuswire.h"
 #include "modbus/replyassembly.h"
 #include "monitor/linkmonitor.h"
 #include "record/logcontrols.h"
@@ -96,7 +97,7 @@ QStringList widestValueTexts(const AppState& state)
 {
     QStringList texts;
     for (const int register2 : {0x0000, 0x4414, 0x0010}) {
-        std::vector<std::string> reply(89, "255");
+        std::vector<std::string> reply(ModbusWire::ReplyLength, "255");
         reply[7] = std::to_string(register2 >> 8);
         reply[8] = std::to_string(register2 & 0xFF);
         AppState scratch;

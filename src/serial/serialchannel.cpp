@@ -1,5 +1,6 @@
 #include "serial/serialchannel.h"
 
+#include "registers/registercount.h"
 #include "serial/channeltesthook.h"
 #include "link/linetime.h"
 #include "serial/portname.h"
@@ -230,7 +231,8 @@ private:
 
 namespace {
 
-constexpr qsizetype HandOverBytes = 89; // the longest frame the meter sends: a read reply
+// The longest frame the meter sends: a read reply.
+constexpr qsizetype HandOverBytes = MeterRegisters::ReadReplyLength;
 // Above 19200 baud (a character time under 521 us).
 constexpr qint64 EarlyHandOverBelowCharUs = 500;
 // The meter's frames other than a read reply: its answer to a write (the

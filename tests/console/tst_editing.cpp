@@ -6,6 +6,7 @@
 #include "console/periodtimer.h"
 #include "console/registerlist.h"
 #include "modbus/replyassembly.h"
+#include "monitor/linkmonitor.h"
 #include "serial/serialchannel.h"
 
 #include <QCheckBox>
@@ -48,6 +49,9 @@ private slots:
     void commitByClickingAnotherRowWritesOnce();
     void editLeftForAnotherControlIsCommittedAtOnce();
     void committedEditWithThePortClosedSendsNothing();
+    void writeDuringAnAnswerWaitsForItsEnd();
+    void unansweredWriteIsSaid_data();
+    void unansweredWriteIsSaid();
     void writtenLimitIsShownFromTheMetersOwnValue();
 
 private:
@@ -404,6 +408,65 @@ void TestEditing::committedEditWithThePortClosedSendsNothing()
     QTest::qWait(300);
     QCOMPARE(peer_->received(), QByteArray());
     QCOMPARE(w->超级列表框1->topLevelItem(0)->text(0), QStringLiteral("9"));
+}
+
+// On a two-wire line a write sent while the meter still answers collides
+// with the answer: it goes out once the answer is in.
+void TestEditing::writeDuringAnAnswerWaitsForItsEnd()
+{
+    MainWindow* w = console_->window.get();
+    connectAndRead();
+    peer_->setAnswering(false);
+    click(w->读取数据);
+    QTRY_COMPARE_WITH_TIMEOUT(peer_->received(), ReadRequest, 5000);
+    peer_->clearReceived();
+    const QByteArray reply = peer_->readReply();
+    peer_->send(reply.left(40));
+    QTRY_COMPARE_WITH_TIMEOUT(console_->state.replyCount, 40, 5000);
+
+    // As a committed edit writes (the editor's gestures take longer than
+    // the answer may pause).
+    w->writeRegister(12, 888);
+    QTest::qWait(300);
+    QCOMPARE(peer_->received(), QByteArray());
+
+    peer_->send(reply.mid(40));
+    QTRY_VERIFY_WITH_TIMEOUT(peer_->received().startsWith(hex("01 06 00 0C 03 78 49 1B")), 5000);
+    QCOMPARE(w->assembly().renderedReplies, 2u);
+}
+
+// A write the meter does not take is not left looking written: the note says
+// so, with the value, and the counters count it.
+void TestEditing::unansweredWriteIsSaid_data()
+{
+    QTest::addColumn<QByteArray>("answer");
+    QTest::addColumn<QString>("note");
+    QTest::addColumn<QString>("counted");
+    QTest::newRow("nothing") << QByteArray() << QStringLiteral("第 12 行的 888 未写入：仪表无应答")
+                             << QStringLiteral("超时 1");
+    QTest::newRow("01 86 03 02 61") << hex("01 86 03 02 61")
+                                    << QStringLiteral("第 12 行的 888 未写入：仪表拒绝（异常码 03）")
+                                    << QStringLiteral("错 1");
+}
+
+void TestEditing::unansweredWriteIsSaid()
+{
+    QFETCH(QByteArray, answer);
+    QFETCH(QString, note);
+    QFETCH(QString, counted);
+    MainWindow* w = console_->window.get();
+    connectAndRead();
+    peer_->setAnswering(false);
+    QLineEdit* editor = openEditorByClicks(w->超级列表框1, 12);
+    QVERIFY(editor);
+    replaceText(editor, "888");
+    QTest::keyClick(editor, Qt::Key_Return);
+    QTRY_VERIFY_WITH_TIMEOUT(peer_->received().startsWith(hex("01 06 00 0C 03 78 49 1B")), 5000);
+    if (!answer.isEmpty())
+        peer_->send(answer);
+    QTRY_VERIFY2_WITH_TIMEOUT(w->statusNote->text().contains(note), qPrintable(w->statusNote->text()), 5000);
+    QTRY_VERIFY2_WITH_TIMEOUT(w->linkMonitor->countersLabel()->text().contains(counted),
+                              qPrintable(w->linkMonitor->countersLabel()->text()), 5000);
 }
 
 void TestEditing::writtenLimitIsShownFromTheMetersOwnValue()

@@ -101,6 +101,8 @@ private slots:
     void sendsWriteExactlyTheirBytes_data();
     void sendsWriteExactlyTheirBytes();
     void backToBackSendsAllReachTheLine();
+    void sendWaitsForTheLineToBeQuiet_data();
+    void sendWaitsForTheLineToBeQuiet();
     void bytesCarryTheirLineTimes();
     void bytesTricklingInAreHandedOverTogether_data();
     void bytesTricklingInAreHandedOverTogether();
@@ -417,6 +419,50 @@ void TestSerialChannel::backToBackSendsAllReachTheLine()
         QCOMPARE(pty_->read(static_cast<int>(wire.size()), 1000), wire);
     }
     QCOMPARE(pty_->read(1, 100), QByteArray());
+}
+
+// A frame ends with a silence that every device on the line must see: a send
+// waits until the line has been quiet that long after the last byte read, or
+// after the last frame sent had time to leave at the line's rate.
+void TestSerialChannel::sendWaitsForTheLineToBeQuiet_data()
+{
+    QTest::addColumn<bool>("afterReceived");
+    QTest::addColumn<int>("baud");
+    QTest::addColumn<qint64>("quietUs");
+    QTest::addColumn<qint64>("atLeastUs");
+    QTest::newRow("received, 40 ms asked") << true << 9600 << qint64(40'000) << qint64(40'000);
+    QTest::newRow("received, 3.5 characters at 2400") << true << 2400 << qint64(14'583) << qint64(14'583);
+    // 8 bytes at 2400 baud take 33 ms on the line before the silence begins.
+    QTest::newRow("sent, 8 bytes at 2400 then 3.5 characters") << false << 2400 << qint64(14'583)
+                                                              << qint64(8 * 4166 + 14'583);
+}
+
+void TestSerialChannel::sendWaitsForTheLineToBeQuiet()
+{
+    QFETCH(bool, afterReceived);
+    QFETCH(int, baud);
+    QFETCH(qint64, quietUs);
+    QFETCH(qint64, atLeastUs);
+    auto channel = openedChannel(baud);
+    QVERIFY(channel->isOpen());
+    const QByteArray request = hex("01030000002AC415");
+    qint64 lastActivity = 0;
+    // Taken before the byte moves: the channel's own time of it is later.
+    if (afterReceived) {
+        lastActivity = lineTimeNowUs();
+        pty_->write(hex("0103"));
+        QVERIFY(waitQueued(*channel, 2));
+    } else {
+        lastActivity = lineTimeNowUs();
+        QVERIFY(channel->send(request, 0));
+        QCOMPARE(pty_->read(int(request.size()), 1000), request);
+    }
+    QVERIFY(channel->send(request, quietUs));
+    const qint64 waited = lineTimeNowUs() - lastActivity;
+    QCOMPARE(pty_->read(int(request.size()), 1000), request);
+    QVERIFY2(waited >= atLeastUs, qPrintable(QStringLiteral("sent %1 us after the line's last byte").arg(waited)));
+    // Bounded: a line that falls quiet is not held much longer.
+    QVERIFY2(waited < atLeastUs + 100'000, qPrintable(QStringLiteral("sent %1 us after").arg(waited)));
 }
 
 // Sent bytes are announced with the time they went out; received bytes are
