@@ -128,7 +128,7 @@ def round_trip():
 
     ref = statistics.median(samples["libmodbus"])
     for name, label in (("libmodbus", "libmodbus modbus_read_registers(42)"),
-                        ("ours", "ours, headless (channel, assembly, rendering into the test table)"),
+                        ("ours", "ours, headless (channel, line session, rendering into the test table)"),
                         ("view", "ours, into the real list view, to the end of its paint"),
                         ("moving", "ours, into the real list view, every value moving, to the end of its paint")):
         t = samples[name]
@@ -163,7 +163,11 @@ def line_rate():
     seconds = args.line_seconds or (5 if args.quick else 20)
     runs = 2 if args.quick else 3
     for baud in (115200, 9600):
-        limit = baud / 10 / (8 + 89)
+        # A read's cycle on the line: the request, the reply and the 3.5
+        # characters of silence kept before each request. The old limit,
+        # without the silence, stays beside it so that older figures compare.
+        limit = baud / 10 / (8 + 89 + 3.5)
+        old_limit = baud / 10 / (8 + 89)
         window, reference = [], []
         for _ in range(runs):
             sim, device = start_sim("--frozen", "--baud", str(baud))
@@ -177,16 +181,18 @@ def line_rate():
                 reference.append(fields(run([BIN["libmodbus"], device, str(-seconds)], timeout=seconds + 60)))
             finally:
                 stop(sim)
-        section = "2 line at %d baud (limit %.1f tables/s), %d runs of %d s" % (baud, limit, runs, seconds)
+        section = ("2 line at %d baud (limit %.1f tables/s: 8 + 89 bytes and 3.5 characters of silence; "
+                   "%.1f without the silence), %d runs of %d s" % (baud, limit, old_limit, runs, seconds))
+        old_ratio = lambda rates: spread([r / old_limit for r in rates], "%.3f") + " of 8 + 89 bytes"
         rates = [f["rendered"] / f["wall_s"] for f in window]
         slowest = min(min(f["per_second"]) if f["per_second"] else 0 for f in window)
-        row(section, "the shipped window, refresh period 0.001 s", spread(rates) + " tables/s", "",
+        row(section, "the shipped window, refresh period 0.001 s", spread(rates) + " tables/s", old_ratio(rates),
             spread([r / limit for r in rates], "%.3f") + " of the limit",
             "requests %d, discarded %d, line lost %d, slowest second %d tables"
             % (sum(f["requests"] for f in window), sum(f["discarded"] for f in window),
                sum(f["lost"] for f in window), slowest))
         rates = [f["rendered"] / f["seconds"] for f in reference]
-        row(section, "libmodbus back to back", spread(rates) + " reads/s", "",
+        row(section, "libmodbus back to back", spread(rates) + " reads/s", old_ratio(rates),
             spread([r / limit for r in rates], "%.3f") + " of the limit",
             "bad %d, lost %d" % (sum(f["bad"] for f in reference), sum(f["lost"] for f in reference)))
 
@@ -230,8 +236,8 @@ def instructions():
     finally:
         stop(sim)
 
-    names = ["ReplyAssembly::onReplyByte(", "renderRegisters(", "SerialChannel::deliverPending(",
-             "SerialChannel::sendBytes(", "MemoryTable::deleteRow(", "MemoryTable::insertRow(",
+    names = ["LineSession::onReceived(", "renderRegisters(", "SerialChannel::deliverPending(",
+             "SerialChannel::send(", "MemoryTable::deleteRow(", "MemoryTable::insertRow(",
              "MemoryTable::setCellText(", "SerialReader::open("]
     main_total, main = callgrind_inclusive(base + "-01", names)
     reader_total = 0
@@ -245,9 +251,11 @@ def instructions():
 
     rendering = main["renderRegisters("]
     table = main["MemoryTable::deleteRow("] + main["MemoryTable::insertRow("] + main["MemoryTable::setCellText("]
-    assembly = main["ReplyAssembly::onReplyByte("] - rendering
-    channel = (main["SerialChannel::deliverPending("] - main["ReplyAssembly::onReplyByte("]
-               + main["SerialChannel::sendBytes("] + reader_total - reader_open)
+    # The table is drawn from within the session's handling of the reply's
+    # last byte (readingReady), so the session's share is that less the drawing.
+    assembly = main["LineSession::onReceived("] - rendering
+    channel = (main["SerialChannel::deliverPending("] - main["LineSession::onReceived("]
+               + main["SerialChannel::send("] + reader_total - reader_open)
     section = "3 instructions (callgrind), %d replies" % replies
     per = lambda x, n=replies: "%s/reply, %s/byte" % (format(round(x / n), ","), format(round(x / n / 89), ","))
     lib = ref_costs["modbus_read_registers"]
@@ -260,14 +268,14 @@ def instructions():
     view_rendering = v["renderRegisters("] / view_replies
     ours = (assembly + channel) / replies + view_rendering
 
-    row(section, "reply assembly (onReplyByte without rendering)", per(assembly))
+    row(section, "line session and reply assembly (onReceived without rendering)", per(assembly))
     row(section, "channel (hand-off, delivery, reader thread)", per(channel))
     row(section, "rendering into the real list view (%d replies)" % view_replies, per(view_rendering, 1), "", "",
         "into the in-memory test table: %s/reply, of which the table itself %s"
         % (format(round(rendering / replies), ","), format(round(table / replies), ",")))
     row(section, "the program's read path in all (assembly, channel, list view)", per(ours, 1),
         "libmodbus read: %s/reply" % format(round(lib / reads), ","), "%.1f x libmodbus" % (ours / (lib / reads)),
-        "channel and assembly alone: %.1f x" % (((assembly + channel) / replies) / (lib / reads)))
+        "channel, session and assembly alone: %.1f x" % (((assembly + channel) / replies) / (lib / reads)))
     row(section, "painting the list view after it", "%s/reply" % format(round(v["QTreeView::paintEvent("] / view_replies), ","),
         "", "", "%.2f list paints per reply (values frozen)" % (paints / view_replies))
 
