@@ -46,7 +46,6 @@ LineSession::LineSession(ByteLink& link, AppState& state, QObject* parent)
     // Never early: "no answer" is said only once a read may go out again.
     answerWatch_.setTimerType(Qt::PreciseTimer);
     answerWatch_.setSingleShot(true);
-    answerWatch_.setInterval(ResponseTimeoutMs);
     connect(&answerWatch_, &QTimer::timeout, this, &LineSession::onAnswerOverdue);
     quietWatch_.setSingleShot(true);
     quietWatch_.setInterval(QuietAfterFaultMs);
@@ -132,7 +131,7 @@ void LineSession::readRegisters(ReadCall call)
     // single lost reply would stop every later read until a reconnect.
     const bool live = lamp_->colour() == LampGreen;
     const bool lostReply = lamp_->colour() == LampRed && awaitingAnswer_
-                           && (answerOverdue_ || sinceRequest_.elapsed() >= ResponseTimeoutMs);
+                           && (answerOverdue_ || sinceRequest_.elapsed() >= responseTimeoutMs_);
     if ((live || lostReply)
         && transmit(QByteArray(reinterpret_cast<const char*>(app_.RequestFrame.data()), qsizetype(app_.RequestFrame.size())))) {
         replyUnderWay_ = true;
@@ -218,7 +217,7 @@ bool LineSession::transmit(const QByteArray& bytes)
         awaitingAnswer_ = true;
         answerOverdue_ = false;
         sinceRequest_.start();
-        answerWatch_.start(ResponseTimeoutMs);
+        answerWatch_.start(responseTimeoutMs_);
     }
     return sent;
 }
@@ -250,7 +249,7 @@ void LineSession::onByte(std::uint8_t value)
     if (!replyUnderWay_)
         answerWatch_.stop();
     else if (!answerWatch_.isActive())
-        answerWatch_.start(ResponseTimeoutMs);
+        answerWatch_.start(responseTimeoutMs_);
     if (outstanding_ == Outstanding::Write) {
         lamp_->setColour(LampGreen);
         onWriteAnswerByte(value);
@@ -331,7 +330,7 @@ void LineSession::onLineQuiet()
 void LineSession::onAnswerOverdue()
 {
     if (!awaitingAnswer_ && replyUnderWay_ && sinceByte_.isValid()) {
-        const qint64 left = ResponseTimeoutMs - sinceByte_.elapsed();
+        const qint64 left = responseTimeoutMs_ - sinceByte_.elapsed();
         if (left > 0) {
             answerWatch_.start(int(left));
             return;

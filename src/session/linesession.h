@@ -72,6 +72,10 @@ public:
     // for meters that need one; 0 for none.
     void setMinimumGapUs(qint64 us) { minimumGapUs_ = us < 0 ? 0 : us; }
     qint64 quietBeforeRequestUs() const;
+    // How long a request may go without a byte in answer (ResponseTimeoutMs
+    // unless set; at least 1).
+    void setResponseTimeoutMs(int ms) { responseTimeoutMs_ = ms < 1 ? 1 : ms; }
+    int responseTimeoutMs() const { return responseTimeoutMs_; }
 
     bool open();
     void close();
@@ -161,6 +165,7 @@ private:
     std::unique_ptr<ReplyAssembly> assembly_;
     int deviceId_ = 1;
     qint64 minimumGapUs_ = 0;
+    int responseTimeoutMs_ = ResponseTimeoutMs;
     std::function<bool()> ticking_;
     LinkState state_ = LinkState::Closed;
 

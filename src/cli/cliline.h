@@ -1,0 +1,66 @@
+#pragma once
+
+#include "app/appstate.h"
+#include "session/linesession.h"
+
+#include <QCommandLineOption>
+#include <QCommandLineParser>
+#include <QSettings>
+#include <QString>
+
+#include <memory>
+
+class SerialChannel;
+
+// The options every command that talks to a meter takes: --port, --baud,
+// --id, --timeout; and the line they describe, opened through the window's
+// own port mapping and settings.
+class CliLine {
+public:
+    static constexpr int DefaultBaud = 9600;
+
+    CliLine();
+    ~CliLine();
+
+    // Adds the common options to parser.
+    void addOptions(QCommandLineParser& parser);
+    // Reads them back; false, with error() set, when one is not valid.
+    bool takeOptions(const QCommandLineParser& parser);
+    QString error() const { return error_; }
+
+    // Opens the port; on failure prints why on stderr and returns false
+    // (ExitCode::PortFailed for the caller).
+    bool open();
+    void close();
+
+    // One read of the 42 registers within the timeout. Returns an ExitCode:
+    // Success with reading set, NoAnswer, or Refused (an exception reply,
+    // whose code is in exceptionCode). A message on stderr says what failed.
+    int readOnce(MeterReading& reading, int* exceptionCode = nullptr);
+
+    LineSession& session() { return *session_; }
+    AppState& state() { return state_; }
+    SerialChannel& channel() { return *channel_; }
+    QSettings& settings() { return *settings_; }
+    int deviceId() const { return deviceId_; }
+    int baud() const { return baud_; }
+    int timeoutMs() const { return timeoutMs_; }
+    // What the port option led to, for messages: "COM3 (/dev/ttyUSB2)" or the path.
+    QString portText() const;
+
+private:
+    std::unique_ptr<QSettings> settings_;
+    AppState state_;
+    std::unique_ptr<SerialChannel> channel_;
+    std::unique_ptr<LineSession> session_;
+    QCommandLineOption port_;
+    QCommandLineOption baudOption_;
+    QCommandLineOption id_;
+    QCommandLineOption timeout_;
+    QString error_;
+    int comNumber_ = 1;
+    QString device_;
+    int baud_ = DefaultBaud;
+    int deviceId_ = 1;
+    int timeoutMs_ = LineSession::ResponseTimeoutMs;
+};

@@ -1,0 +1,17 @@
+#pragma once
+
+#include <QString>
+
+// Where the command line's texts go: data to stdout, messages to stderr, both
+// UTF-8, a line each.
+namespace CliOutput {
+
+void data(const QString& text);
+void message(const QString& text);
+// Whether stdout (or stderr) is a terminal, for the formats and progress lines.
+bool stdoutIsTerminal();
+bool stderrIsTerminal();
+// A discarded reply's cause (a ReplyFault and its detail) in words.
+QString faultName(int fault, int detail);
+
+} // namespace CliOutput
