@@ -1,0 +1,9 @@
+#include "cli/usage.h"
+
+#include <QCoreApplication>
+
+int runPorts(const QStringList& arguments)
+{
+    Q_UNUSED(arguments);
+    return Usage::fail(QCoreApplication::translate("CliMain", "此命令尚未完成"));
+}
