@@ -169,19 +169,22 @@ void TestLineSession::readAskedDuringAnAnswerWaitsForItsEnd_data()
     QTest::addColumn<QByteArray>("after");  // fed after it
     QTest::addColumn<int>("fault");         // -1: nothing discarded
     QTest::addColumn<int>("detail");
-    QTest::addColumn<int>("waitMs"); // least silence after the last byte before the read goes
-    QTest::addColumn<int>("delayMs"); // before the first bytes come
+    QTest::addColumn<int>("waitMs");    // least silence after the last byte before the read goes
+    QTest::addColumn<int>("delayMs");   // before the first bytes come
+    QTest::addColumn<int>("timeoutMs"); // the session's response timeout; 0 for its own
 
     const QByteArray good = reply();
-    QTest::newRow("answer completes") << good.left(40) << good.mid(40) << -1 << 0 << 0 << 0;
+    const int timeout = LineSession::ResponseTimeoutMs;
+    QTest::newRow("answer completes") << good.left(40) << good.mid(40) << -1 << 0 << 0 << 0 << 0;
     // The quiet timer is a coarse one, which may run out up to 5 % early.
-    QTest::newRow("CRC error") << good.left(40) << corrupted(good).mid(40) << int(ReplyFault::Crc) << 0 << 47 << 0;
-    QTest::newRow("answer stops short") << good.left(40) << QByteArray() << int(ReplyFault::Incomplete) << 40
-                                        << LineSession::ResponseTimeoutMs << 0;
+    QTest::newRow("CRC error") << good.left(40) << corrupted(good).mid(40) << int(ReplyFault::Crc) << 0 << 47 << 0 << 0;
+    QTest::newRow("answer stops short") << good.left(40) << QByteArray() << int(ReplyFault::Incomplete) << 40 << timeout
+                                        << 0 << 0;
     // The timeout counts from the latest byte, not from the request.
-    QTest::newRow("answer starts late and stops short") << good.left(40) << QByteArray() << int(ReplyFault::Incomplete)
-                                                        << 40 << LineSession::ResponseTimeoutMs << 600;
-    QTest::newRow("no answer") << QByteArray() << QByteArray() << -1 << 0 << LineSession::ResponseTimeoutMs << 0;
+    QTest::newRow("answer starts late and stops short")
+        << good.left(40) << QByteArray() << int(ReplyFault::Incomplete) << 40 << timeout << 600 << 0;
+    QTest::newRow("no answer") << QByteArray() << QByteArray() << -1 << 0 << timeout << 0 << 0;
+    QTest::newRow("no answer, 200 ms timeout") << QByteArray() << QByteArray() << -1 << 0 << 200 << 0 << 200;
 }
 
 void TestLineSession::readAskedDuringAnAnswerWaitsForItsEnd()
@@ -192,6 +195,9 @@ void TestLineSession::readAskedDuringAnAnswerWaitsForItsEnd()
     QFETCH(int, detail);
     QFETCH(int, waitMs);
     QFETCH(int, delayMs);
+    QFETCH(int, timeoutMs);
+    if (timeoutMs > 0)
+        session_->setResponseTimeoutMs(timeoutMs);
 
     QElapsedTimer clock;
     qint64 secondAt = -1;
@@ -219,6 +225,8 @@ void TestLineSession::readAskedDuringAnAnswerWaitsForItsEnd()
     }
     QCOMPARE(sent(), QList<QByteArray>({ReadRequest, ReadRequest}));
     QVERIFY2(secondAt - lastByteAt >= waitMs, qPrintable(QString::number(secondAt - lastByteAt)));
+    if (timeoutMs > 0)
+        QVERIFY2(secondAt - lastByteAt < LineSession::ResponseTimeoutMs, qPrintable(QString::number(secondAt - lastByteAt)));
     QCOMPARE(readings_.size(), std::size_t(fault == -1 && !after.isEmpty() ? 1 : 0));
     if (fault == -1)
         QCOMPARE(discarded_.size(), std::size_t(0));
