@@ -40,8 +40,16 @@
         <translation>the file is empty</translation>
     </message>
     <message>
-        <source>引号没有闭合</source>
-        <translation>a quote is not closed</translation>
+        <source>文件是 UTF-16 编码（记事本的“Unicode”），请另存为 UTF-8</source>
+        <translation>the file is in UTF-16 (Notepad's “Unicode”); save it as UTF-8</translation>
+    </message>
+    <message>
+        <source>文件开头有不止一个字节顺序标记（BOM）</source>
+        <translation>the file starts with more than one byte-order mark (BOM)</translation>
+    </message>
+    <message>
+        <source>从这一行开始的引号没有闭合（带引号的单元格以引号结束，其中的引号要写成两个）</source>
+        <translation>a quote that opens on this line is never closed (a quoted cell ends with a quote, and a quote inside it is written twice)</translation>
     </message>
     <message>
         <source>缺少标题行</source>

@@ -18,10 +18,10 @@
 #include <QSaveFile>
 #include <QThread>
 
+#include <cerrno>
 #include <memory>
 
 #ifdef Q_OS_UNIX
-#include <cerrno>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -185,24 +185,32 @@ QByteArray BackupTool::backupText(const RegisterValues& values, const QDateTime&
     return QByteArray::fromStdString(SettingsFile::write(toUtf8(comment), titles, rows));
 }
 
-bool BackupTool::saveFile(const QString& path, const QByteArray& bytes, QString& error)
+bool BackupTool::saveFile(const QString& path, const QByteArray& bytes, int& error, QString& errorText)
 {
+    // errno is taken as each failing call leaves it: QSaveFile keeps only a
+    // text in the system's language, and after a short write not even that.
+    const auto failed = [&](const QFileDevice& file) {
+        error = errno;
+        errorText = file.error() != QFileDevice::NoError || error == 0 ? file.errorString() : qt_error_string(error);
+        return false;
+    };
+    error = 0;
+    errorText.clear();
     QSaveFile file(path);
     // Unbuffered: a buffered short write (a full disk, a size limit) is
     // dropped in flush() without an error, and commit() would keep half a file.
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) {
-        error = file.errorString();
-        return false;
-    }
+    errno = 0;
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
+        return failed(file);
+    errno = 0;
     if (file.write(bytes) != bytes.size()) {
-        error = file.errorString();
+        failed(file);
         file.cancelWriting();
         return false;
     }
-    if (!file.commit()) {
-        error = file.errorString();
-        return false;
-    }
+    errno = 0;
+    if (!file.commit())
+        return failed(file);
     return true;
 }
 
@@ -229,6 +237,12 @@ QString BackupTool::causeText(int error)
     }
 }
 
+QString BackupTool::failureText(int error, const QString& systemText)
+{
+    const QString cause = causeText(error);
+    return cause.isEmpty() ? systemText : cause;
+}
+
 QString BackupTool::problemText(SettingsFile::Problem problem)
 {
     using SettingsFile::Problem;
@@ -237,8 +251,12 @@ QString BackupTool::problemText(SettingsFile::Problem problem)
         break;
     case Problem::Empty:
         return tr("文件是空的");
+    case Problem::Utf16:
+        return tr("文件是 UTF-16 编码（记事本的“Unicode”），请另存为 UTF-8");
+    case Problem::RepeatedBom:
+        return tr("文件开头有不止一个字节顺序标记（BOM）");
     case Problem::UnclosedQuote:
-        return tr("引号没有闭合");
+        return tr("从这一行开始的引号没有闭合（带引号的单元格以引号结束，其中的引号要写成两个）");
     case Problem::MissingHeader:
         return tr("缺少标题行");
     case Problem::MissingColumn:
@@ -340,8 +358,7 @@ void BackupTool::onFileRead(const QString& path, const BoundedRead& read)
         const QString system = read.errorText;
         showMessage(
             [name, error, system] {
-                const QString cause = causeText(error);
-                return tr("无法恢复：%1 打不开（%2）。未写入任何寄存器。").arg(name, cause.isEmpty() ? system : cause);
+                return tr("无法恢复：%1 打不开（%2）。未写入任何寄存器。").arg(name, failureText(error, system));
             },
             true);
         return;
@@ -417,10 +434,12 @@ void BackupTool::onReadFailed()
 
 void BackupTool::saveBackupTo(const QString& path)
 {
-    QString error;
-    if (!saveFile(path, backupText(backupValues_, backupTime_), error)) {
+    int error = 0;
+    QString system;
+    if (!saveFile(path, backupText(backupValues_, backupTime_), error, system)) {
         const QString shown = QDir::toNativeSeparators(path);
-        showMessage([shown, error] { return tr("备份失败：%1 无法保存（%2）。").arg(shown, error); }, true);
+        showMessage([shown, error, system] { return tr("备份失败：%1 无法保存（%2）。").arg(shown, failureText(error, system)); },
+                    true);
         return;
     }
     const QString shown = QDir::toNativeSeparators(path);

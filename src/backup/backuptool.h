@@ -34,12 +34,15 @@ public:
     // The file's text for one reading, taken at when.
     QByteArray backupText(const RegisterValues& values, const QDateTime& when) const;
     // Through QSaveFile: on failure nothing of the new file is left and an
-    // existing file keeps its old contents.
-    static bool saveFile(const QString& path, const QByteArray& bytes, QString& error);
+    // existing file keeps its old contents; error is errno where known (else
+    // 0) and errorText the system's text.
+    static bool saveFile(const QString& path, const QByteArray& bytes, int& error, QString& errorText);
     static QString problemText(SettingsFile::Problem problem);
     // The common causes of a failed file operation (errno) in the window's
     // language; empty for any other.
     static QString causeText(int error);
+    // causeText(error), else the system's text.
+    static QString failureText(int error, const QString& systemText);
 
     struct BoundedRead {
         enum class Outcome { Read, NotRegular, TooBig, Failed };

@@ -7,6 +7,8 @@ namespace SettingsFile {
 namespace {
 
 constexpr std::string_view Bom = "\xEF\xBB\xBF";
+constexpr std::string_view Utf16LittleBom = "\xFF\xFE";
+constexpr std::string_view Utf16BigBom = "\xFE\xFF";
 constexpr std::string_view LineEnd = "\r\n";
 
 // Every text cell is quoted: remarks hold commas and trailing blanks, and a
@@ -38,6 +40,7 @@ std::string_view trimmed(std::string_view text)
 
 struct Record {
     int line = 0;
+    int quoteLine = 0; // where the last quoted cell opened
     std::vector<std::string> cells;
 };
 
@@ -67,7 +70,10 @@ char findSeparator(std::string_view text)
 
 // Splits the text into records of cells, counting physical lines so that a
 // problem names the line the operator sees in an editor. False when a quoted
-// cell never closes; record.line then says where it began.
+// cell never closes; record.quoteLine then says where it opened. A closing
+// quote followed by more text than blanks counts as never closed: a quote
+// missing at the end of a cell pairs with the opening quote of a later cell,
+// and that one is followed by its text.
 bool nextRecord(std::string_view text, std::size_t& pos, int& line, char separator, Record& record)
 {
     record.line = line;
@@ -75,6 +81,7 @@ bool nextRecord(std::string_view text, std::size_t& pos, int& line, char separat
     std::string cell;
     bool inQuotes = false;
     bool cellStarted = false; // something other than blanks was seen in this cell
+    bool quoteClosed = false; // the cell's closing quote was seen
     while (pos < text.size()) {
         const char c = text[pos];
         if (inQuotes) {
@@ -84,6 +91,7 @@ bool nextRecord(std::string_view text, std::size_t& pos, int& line, char separat
                     pos += 2;
                 } else {
                     inQuotes = false;
+                    quoteClosed = true;
                     ++pos;
                 }
                 continue;
@@ -97,6 +105,7 @@ bool nextRecord(std::string_view text, std::size_t& pos, int& line, char separat
         if (c == '"' && !cellStarted) {
             inQuotes = true;
             cellStarted = true;
+            record.quoteLine = line;
             cell.clear();
             ++pos;
             continue;
@@ -105,6 +114,7 @@ bool nextRecord(std::string_view text, std::size_t& pos, int& line, char separat
             record.cells.push_back(std::move(cell));
             cell.clear();
             cellStarted = false;
+            quoteClosed = false;
             ++pos;
             continue;
         }
@@ -114,6 +124,8 @@ bool nextRecord(std::string_view text, std::size_t& pos, int& line, char separat
             record.cells.push_back(std::move(cell));
             return true;
         }
+        if (quoteClosed && !isBlank(c))
+            return false;
         if (!isBlank(c))
             cellStarted = true;
         cell += c;
@@ -197,8 +209,15 @@ std::string write(std::string_view comment, const std::array<std::string, Column
 
 Parsed parse(std::string_view text)
 {
+    // What Windows Notepad saves as "Unicode"; UTF-32's marks begin the same.
+    if (text.substr(0, 2) == Utf16LittleBom || text.substr(0, 2) == Utf16BigBom)
+        return refuse(Problem::Utf16, 1);
     if (text.substr(0, Bom.size()) == Bom)
         text.remove_prefix(Bom.size());
+    // Left in, a second mark would make the comment line or the header's
+    // first cell look like something else.
+    if (text.substr(0, Bom.size()) == Bom)
+        return refuse(Problem::RepeatedBom, 1);
     const char separator = findSeparator(text);
 
     Parsed parsed;
@@ -210,7 +229,7 @@ Parsed parse(std::string_view text)
     Record record;
     while (pos < text.size()) {
         if (!nextRecord(text, pos, line, separator, record))
-            return refuse(Problem::UnclosedQuote, record.line);
+            return refuse(Problem::UnclosedQuote, record.quoteLine);
         if (allEmpty(record))
             continue;
         if (isComment(record)) {

@@ -32,7 +32,10 @@ std::string write(std::string_view comment, const std::array<std::string, Column
 enum class Problem {
     None,
     Empty,            // nothing but blanks and comments
-    UnclosedQuote,    // a quoted cell runs to the end of the file
+    Utf16,            // a UTF-16 byte-order mark (little or big end) comes first
+    RepeatedBom,      // more than one UTF-8 byte-order mark comes first
+    UnclosedQuote,    // a quoted cell runs to the end of the file, or its closing
+                      // quote is followed by more text; line is where it opened
     MissingHeader,    // the first line is already a register line
     MissingColumn,    // fewer than five cells
     BadAddress,       // not a whole decimal number
@@ -56,7 +59,7 @@ struct Parsed {
     std::vector<Entry> entries; // in file order; empty whenever problem is set
 };
 
-// Checks the whole text before anything is taken from it. Accepts a
+// Checks the whole text before anything is taken from it. Accepts a UTF-8
 // byte-order mark, CRLF, LF or CR line ends, quoted cells (with "" for a quote
 // and line breaks inside), blanks around numbers, leading zeros, empty lines,
 // trailing empty cells and ";" or tab as the separator when the header line

@@ -25,6 +25,7 @@
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QSettings>
+#include <QStringEncoder>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -32,6 +33,7 @@
 #include <cerrno>
 #include <chrono>
 #include <csignal>
+#include <optional>
 #include <thread>
 
 #include <fcntl.h>
@@ -150,6 +152,8 @@ private slots:
     void silentMeterSavesNothing();
     void meterSilentBeforeTheFirstWrite();
     void failedSaveLeavesNoFile();
+    void failedSaveSaysWhy_data();
+    void failedSaveSaysWhy();
     void savedFileIsWholeOrAbsent();
 
 private:
@@ -323,19 +327,30 @@ void TestBackupRestore::refusedFilesWriteNothing_data()
 {
     QTest::addColumn<QByteArray>("text");
     QTest::addColumn<int>("line");
+    QTest::addColumn<QString>("reason");
 
     const QByteArray top = fileWith({{9, 900}});
-    QTest::newRow("letter in a number") << top + "10,\"\",15O,\"\",0\r\n" << 4;
-    QTest::newRow("missing column") << top + "10,\"\",150\r\n" << 4;
-    QTest::newRow("duplicated address") << top + "10,\"\",150,\"\",0\r\n9,\"\",1,\"\",0\r\n" << 5;
-    QTest::newRow("address 42") << top + "42,\"\",1,\"\",0\r\n" << 4;
-    QTest::newRow("empty file") << QByteArray() << 1;
+    QTest::newRow("letter in a number") << top + "10,\"\",15O,\"\",0\r\n" << 4 << QStringLiteral("原始值不是整数");
+    QTest::newRow("missing column") << top + "10,\"\",150\r\n" << 4
+                                    << QStringLiteral("列数不足，需要地址、备注、原始值、显示值、写入上限五列");
+    QTest::newRow("duplicated address") << top + "10,\"\",150,\"\",0\r\n9,\"\",1,\"\",0\r\n" << 5
+                                        << QStringLiteral("地址重复");
+    QTest::newRow("address 42") << top + "42,\"\",1,\"\",0\r\n" << 4 << QStringLiteral("地址超出 0 到 41");
+    QTest::newRow("empty file") << QByteArray() << 1 << QStringLiteral("文件是空的");
+    QStringEncoder utf16(QStringEncoder::Utf16LE);
+    QTest::newRow("UTF-16 with its mark") << QByteArray("\xFF\xFE") + QByteArray(utf16(QString::fromUtf8(top.mid(3))))
+                                          << 1 << QStringLiteral("文件是 UTF-16 编码（记事本的“Unicode”），请另存为 UTF-8");
+    QTest::newRow("two UTF-8 marks") << QByteArray("\xEF\xBB\xBF") + top << 1
+                                     << QStringLiteral("文件开头有不止一个字节顺序标记（BOM）");
+    QTest::newRow("unclosed quote") << top + "10,\"a,150,\"\",0\r\n11,\"\",1,\"\",0\r\n" << 4
+                                    << QStringLiteral("从这一行开始的引号没有闭合（带引号的单元格以引号结束，其中的引号要写成两个）");
 }
 
 void TestBackupRestore::refusedFilesWriteNothing()
 {
     QFETCH(QByteArray, text);
     QFETCH(int, line);
+    QFETCH(QString, reason);
     QVERIFY(startMeter({"--frozen", "--dump"}));
     const QString path = folder_->filePath(QStringLiteral("bad.csv"));
     writeFile(path, text);
@@ -345,6 +360,7 @@ void TestBackupRestore::refusedFilesWriteNothing()
     tool->restoreFrom(path);
     QTRY_VERIFY_WITH_TIMEOUT(!tool->lastMessage().isEmpty(), Slack);
     QVERIFY2(tool->lastMessage().contains(QStringLiteral("第 %1 行").arg(line)), qPrintable(tool->lastMessage()));
+    QCOMPARE(tool->lastMessage(), QStringLiteral("无法恢复：bad.csv 第 %1 行：%2。未写入任何寄存器。").arg(line).arg(reason));
     QVERIFY(tool->lastMessage().contains(QStringLiteral("未写入任何寄存器")));
     QVERIFY(!tool->restoreDialog());
     // Refused before the meter is even read.
@@ -776,8 +792,46 @@ void TestBackupRestore::failedSaveLeavesNoFile()
         QTRY_VERIFY_WITH_TIMEOUT(!tool->lastMessage().isEmpty(), Slack);
     }
     QVERIFY2(tool->lastMessage().startsWith(QStringLiteral("备份失败")), qPrintable(tool->lastMessage()));
+    QCOMPARE(tool->lastMessage(), QStringLiteral("备份失败：%1 无法保存（文件超出系统允许的大小）。").arg(path));
     QVERIFY(!QFile::exists(path));
     QCOMPARE(QDir(folder_->filePath(QStringLiteral("backups"))).entryList(QDir::Files | QDir::Hidden), QStringList());
+}
+
+// The cause in the window's language, not the system's text.
+void TestBackupRestore::failedSaveSaysWhy_data()
+{
+    QTest::addColumn<QString>("name"); // in the temporary folder
+    QTest::addColumn<QString>("cause");
+    QTest::addColumn<int>("sizeLimit"); // bytes, 0 for none
+
+    QTest::newRow("folder missing") << "missing/b.csv" << "文件夹不存在" << 0;
+    QTest::newRow("a file where the folder should be") << "plain/b.csv" << "文件夹不存在" << 0;
+    QTest::newRow("folder without write permission") << "locked/b.csv" << "没有权限" << 0;
+    QTest::newRow("file size limit") << "b.csv" << "文件超出系统允许的大小" << 1000;
+}
+
+void TestBackupRestore::failedSaveSaysWhy()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, cause);
+    QFETCH(int, sizeLimit);
+    writeFile(folder_->filePath(QStringLiteral("plain")), "x");
+    QVERIFY(QDir(folder_->path()).mkdir(QStringLiteral("locked")));
+    QVERIFY(QFile::setPermissions(folder_->filePath(QStringLiteral("locked")), QFile::ReadOwner | QFile::ExeOwner));
+    if (name.startsWith(QLatin1String("locked/")) && geteuid() == 0)
+        QSKIP("permissions do not apply to root");
+    QVERIFY(startMeter({"--frozen"}));
+    BackupTool* tool = toolOf(w_);
+    const QString path = folder_->filePath(name);
+    {
+        std::optional<FileSizeLimit> limit;
+        if (sizeLimit > 0)
+            limit.emplace(rlim_t(sizeLimit));
+        tool->saveBackupTo(path);
+    }
+    QCOMPARE(tool->lastMessage(), QStringLiteral("备份失败：%1 无法保存（%2）。").arg(path, cause));
+    QVERIFY(!QFile::exists(path));
+    QFile::setPermissions(folder_->filePath(QStringLiteral("locked")), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
 }
 
 void TestBackupRestore::savedFileIsWholeOrAbsent()
@@ -785,17 +839,20 @@ void TestBackupRestore::savedFileIsWholeOrAbsent()
     const QString path = folder_->filePath(QStringLiteral("keep.csv"));
     writeFile(path, "old contents");
     const QByteArray big(64 * 1024, 'x');
-    QString error;
+    int error = 0;
+    QString errorText;
     {
         FileSizeLimit limit(4096);
-        QVERIFY(!BackupTool::saveFile(path, big.left(6000), error));
-        QVERIFY(!BackupTool::saveFile(path, big, error));
+        QVERIFY(!BackupTool::saveFile(path, big.left(6000), error, errorText));
+        QCOMPARE(error, EFBIG);
+        QVERIFY(!BackupTool::saveFile(path, big, error, errorText));
     }
-    QVERIFY(!error.isEmpty());
+    QCOMPARE(error, EFBIG);
+    QVERIFY(!errorText.isEmpty());
     QCOMPARE(readAll(path), QByteArray("old contents"));
     QCOMPARE(QDir(folder_->path()).entryList(QDir::Files | QDir::Hidden), QStringList{"keep.csv"});
 
-    QVERIFY(BackupTool::saveFile(path, big, error));
+    QVERIFY(BackupTool::saveFile(path, big, error, errorText));
     QCOMPARE(readAll(path), big);
 }
 

@@ -4,6 +4,7 @@
 
 #include "backup/settingsfile.h"
 
+#include <QStringEncoder>
 #include <QtTest>
 
 using SettingsFile::Problem;
@@ -93,6 +94,8 @@ void TestSettingsFile::accepted_data()
     QTest::newRow("0 and 65535, address 41") << QByteArray("A,B,C,D,E\n0,a,0,x,50\n41,a,65535,x,65535\n")
                                               << "0=0@2 41=65535@3" << "";
     QTest::newRow("empty limit cell") << QByteArray("A,B,C,D,E\n9,a,1000,x,\n") << "9=1000@2" << "";
+    QTest::newRow("blanks after a closing quote") << QByteArray("A,B,C,D,E\n9,\"a\"  ,\"1000\" ,x,10000\n")
+                                                  << "9=1000@2" << "";
 }
 
 void TestSettingsFile::accepted()
@@ -137,6 +140,30 @@ void TestSettingsFile::refused_data()
     QTest::newRow("empty value") << top + "12,\"b\",,\"x\",10000\r\n" << Problem::BadValue << 4;
     QTest::newRow("no header") << QByteArray("9,a,1000,x,10000\r\n") << Problem::MissingHeader << 1;
     QTest::newRow("unclosed quote") << top + "12,\"b,1460,x,10000\r\n13,c,1,x,1\r\n" << Problem::UnclosedQuote << 4;
+    // A quote left out at the end of a cell pairs with the next cell's opening quote.
+    QTest::newRow("unclosed quote in a remark")
+        << top + "12,\"b,1460,\"14.60V\",10000\r\n13,\"c\",1,\"x\",1\r\n" << Problem::UnclosedQuote << 4;
+    QTest::newRow("unclosed quote before the line end")
+        << top + "12,\"b\",1460,\"14.60V,10000\r\n13,\"c\",1,\"x\",1\r\n" << Problem::UnclosedQuote << 4;
+    QTest::newRow("unclosed quote in the header")
+        << QByteArray("# x\r\n\"地址,\"备注\",\"原始值\",\"显示值\",\"写入上限\"\r\n9,\"a\",1000,\"x\",10000\r\n")
+        << Problem::UnclosedQuote << 2;
+    QTest::newRow("unclosed quote after a quoted line break")
+        << QByteArray("A,B,C,D,E\r\n9,\"two\r\nlines\",1000,\"x,10000\r\n10,\"a\",144,\"x\",1000\r\n")
+        << Problem::UnclosedQuote << 3;
+    QTest::newRow("text after a closing quote") << top + "12,\"b\"c,1460,x,10000\r\n" << Problem::UnclosedQuote << 4;
+
+    // What Windows Notepad saves as "Unicode": the written file, in UTF-16 after its mark.
+    const QString written = QString::fromUtf8(top.mid(3));
+    QStringEncoder little(QStringEncoder::Utf16LE);
+    QStringEncoder big(QStringEncoder::Utf16BE);
+    QTest::newRow("UTF-16 LE with its mark") << QByteArray("\xFF\xFE") + QByteArray(little(written))
+                                             << Problem::Utf16 << 1;
+    QTest::newRow("UTF-16 BE with its mark") << QByteArray("\xFE\xFF") + QByteArray(big(written))
+                                             << Problem::Utf16 << 1;
+    QTest::newRow("two UTF-8 marks") << QByteArray("\xEF\xBB\xBF") + top << Problem::RepeatedBom << 1;
+    QTest::newRow("two UTF-8 marks before the header")
+        << QByteArray("\xEF\xBB\xBF\xEF\xBB\xBF") + Header + "9,\"a\",1000,\"x\",10000\r\n" << Problem::RepeatedBom << 1;
     QTest::newRow("bad line after a quoted line break")
         << QByteArray("A,B,C,D,E\r\n9,\"two\r\nlines\",1000,x,10000\r\n10,a,x,x,1000\r\n") << Problem::BadValue << 4;
 }
