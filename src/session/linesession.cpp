@@ -174,11 +174,11 @@ void LineSession::sendWrite(int deviceId, int address, int value)
 
 void LineSession::sendPassword(const QByteArray& command)
 {
-    if (replyUnderWay_)
+    if (replyUnderWay_) {
         waiting_.push_back({Command::Kind::Password, deviceId_, 0, 0, command});
-    else
-        transmit(command);
-    read();
+        return;
+    }
+    run({Command::Kind::Password, deviceId_, 0, 0, command});
 }
 
 void LineSession::switchMode(const QByteArray& command)
@@ -197,7 +197,9 @@ void LineSession::run(const Command& command)
         sendWrite(command.deviceId, command.address, command.value);
         return;
     case Command::Kind::Password:
+        // Its read comes in its turn, before anything asked after it.
         transmit(command.bytes);
+        readRegisters(ReadCall::Asked);
         return;
     case Command::Kind::ModeSwitch:
         if (lamp_->colour() == LampGreen)

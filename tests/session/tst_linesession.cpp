@@ -249,8 +249,9 @@ void TestLineSession::waitingReadGoesOutBeforeTheReadingIsReady()
     QCOMPARE(readyCount_, 1);
 }
 
-// Asked in this order while a read's answer arrives; the write's echo ends the
-// write before the password goes.
+// Asked in this order while a read's answer arrives, each goes in its turn:
+// the write's echo ends the write before the password goes, and the
+// password's read is answered before the mode switch.
 void TestLineSession::commandsDuringAnAnswerGoInOrderOnceItEnds()
 {
     openAndRead();
@@ -271,8 +272,12 @@ void TestLineSession::commandsDuringAnAnswerGoInOrderOnceItEnds()
     QCOMPARE(finished_[0].address, 12);
     QCOMPARE(finished_[0].value, 888);
     QCOMPARE(finished_[0].outcome, LineSession::WriteOutcome::Echoed);
-    QVERIFY(sent().size() >= 4);
-    QCOMPARE(sent().mid(0, 4), QList<QByteArray>({ReadRequest, WriteRequest, Password, ModeSwitch}));
+    // The password's read is asked before the mode switch: it goes in its
+    // turn, and the mode switch waits for its answer.
+    QCOMPARE(sent(), QList<QByteArray>({ReadRequest, WriteRequest, Password, ReadRequest}));
+    link_->feed(good);
+    QCOMPARE(readings_.size(), std::size_t(2));
+    QCOMPARE(sent(), QList<QByteArray>({ReadRequest, WriteRequest, Password, ReadRequest, ModeSwitch}));
 }
 
 void TestLineSession::passwordDuringAnAnswerIsFollowedByARead()
