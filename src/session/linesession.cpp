@@ -146,11 +146,25 @@ void LineSession::readRegisters(ReadCall call)
 
 void LineSession::write(int address, int value)
 {
-    if (replyUnderWay_) {
-        waiting_.push_back({Command::Kind::Write, deviceId_, address, value, {}});
-        return;
-    }
-    sendWrite(deviceId_, address, value);
+    ask({Command::Kind::Write, deviceId_, address, value, {}});
+}
+
+void LineSession::sendPassword(const QByteArray& command)
+{
+    ask({Command::Kind::Password, deviceId_, 0, 0, command});
+}
+
+void LineSession::switchMode(const QByteArray& command)
+{
+    ask({Command::Kind::ModeSwitch, deviceId_, 0, 0, command});
+}
+
+void LineSession::ask(const Command& command)
+{
+    if (replyUnderWay_)
+        waiting_.push_back(command);
+    else
+        run(command);
 }
 
 void LineSession::sendWrite(int deviceId, int address, int value)
@@ -162,32 +176,14 @@ void LineSession::sendWrite(int deviceId, int address, int value)
     writeAnswer_.clear();
     writeAddress_ = address;
     writeValue_ = value;
-    if (transmit(writeRequest_)) {
+    const bool sent = transmit(writeRequest_);
+    if (sent) {
         replyUnderWay_ = true;
         outstanding_ = Outstanding::Write;
-        turnRed();
-    } else {
-        turnRed();
+    }
+    turnRed();
+    if (!sent)
         emit writeFinished(address, value, WriteOutcome::NotSent, 0);
-    }
-}
-
-void LineSession::sendPassword(const QByteArray& command)
-{
-    if (replyUnderWay_) {
-        waiting_.push_back({Command::Kind::Password, deviceId_, 0, 0, command});
-        return;
-    }
-    run({Command::Kind::Password, deviceId_, 0, 0, command});
-}
-
-void LineSession::switchMode(const QByteArray& command)
-{
-    if (replyUnderWay_) {
-        waiting_.push_back({Command::Kind::ModeSwitch, deviceId_, 0, 0, command});
-        return;
-    }
-    run({Command::Kind::ModeSwitch, deviceId_, 0, 0, command});
 }
 
 void LineSession::run(const Command& command)

@@ -140,6 +140,8 @@ private:
     class Lamp;
 
     void readRegisters(ReadCall call);
+    // Runs the command now, or in its turn once the answer under way ends.
+    void ask(const Command& command);
     void run(const Command& command);
     void sendWrite(int deviceId, int address, int value);
     // Every request and command goes through here, so a missing answer is noticed.
