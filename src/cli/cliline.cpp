@@ -3,13 +3,13 @@
 #include "cli/clioutput.h"
 #include "cli/exitcodes.h"
 #include "console/settingsstore.h"
+#include "link/portaddress.h"
 #include "modbus/replyassembly.h"
 #include "registers/registermap.h"
 #include "serial/serialchannel.h"
 
 #include <QCoreApplication>
 #include <QEventLoop>
-#include <QRegularExpression>
 #include <QTimer>
 
 namespace {
@@ -73,15 +73,16 @@ void CliLine::addOptions(QCommandLineParser& parser)
 
 bool CliLine::takeOptions(const QCommandLineParser& parser)
 {
-    const QString port = parser.value(port_).trimmed();
-    static const QRegularExpression comNumber(QStringLiteral("^(?:COM)?([0-9]{1,3})$"),
-                                              QRegularExpression::CaseInsensitiveOption);
-    const QRegularExpressionMatch number = comNumber.match(port);
-    if (number.hasMatch() && number.captured(1).toInt() >= 1) {
-        comNumber_ = number.captured(1).toInt();
+    const QString port = parser.value(port_);
+    const PortAddress address = PortAddress::parse(port);
+    if (address.kind == PortAddress::Kind::ComNumber) {
+        comNumber_ = address.comNumber;
         device_.clear();
-    } else if (!port.isEmpty() && !number.hasMatch()) {
-        device_ = port;
+    } else if (address.kind == PortAddress::Kind::Device) {
+        device_ = address.device;
+    } else if (address.isNetwork()) {
+        error_ = tr("网络端口尚不支持：%1").arg(port);
+        return false;
     } else {
         error_ = tr("端口无效：%1").arg(port);
         return false;
