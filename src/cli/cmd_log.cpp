@@ -1,9 +1,112 @@
+#include "cli/cliline.h"
+#include "cli/clioutput.h"
+#include "cli/exitcodes.h"
+#include "cli/logsink.h"
+#include "cli/readloop.h"
 #include "cli/usage.h"
+#include "record/measurementlog.h"
 
 #include <QCoreApplication>
+#include <QDir>
+#include <QTimer>
+
+namespace {
+
+constexpr int ProgressEveryMs = 250;
+
+// The window's log folder: the setting logFolder, else the documents folder's.
+QString windowLogFolder(QSettings& settings)
+{
+    const QVariant value = settings.value(QStringLiteral("logFolder"));
+    const QString text = value.typeId() == QMetaType::QString ? value.toString().trimmed() : QString();
+    return text.isEmpty() ? MeasurementLog::defaultFolder() : text;
+}
+
+} // namespace
 
 int runLog(const QStringList& arguments)
 {
-    Q_UNUSED(arguments);
-    return Usage::fail(QCoreApplication::translate("CliMain", "此命令尚未完成"));
+    QCommandLineParser parser;
+    parser.setApplicationDescription(
+        QCoreApplication::translate("CliLog", "按周期读取 42 个寄存器，每张数据表写成 CSV 文件的一行，格式与窗口的记录相同。"));
+    CliLine line;
+    line.addOptions(parser);
+    ReadLoop loop(line);
+    loop.addOptions(parser);
+    const QCommandLineOption output(QStringList{QStringLiteral("o"), QStringLiteral("output")},
+                                    QCoreApplication::translate("CliLog", "写入此文件（已有的会被替换），- 为标准输出"), QStringLiteral("file"));
+    const QCommandLineOption folder(QStringList{QStringLiteral("folder")},
+                                    QCoreApplication::translate("CliLog", "在此文件夹中新建一个按时间命名的文件（默认：窗口的记录文件夹）"),
+                                    QStringLiteral("dir"));
+    parser.addOption(output);
+    parser.addOption(folder);
+    int exit = ExitCode::Success;
+    if (!Usage::parse(parser, arguments, exit))
+        return exit;
+    if (!line.takeOptions(parser))
+        return Usage::fail(line.error());
+    if (!loop.takeOptions(parser))
+        return Usage::fail(loop.error());
+    if (parser.isSet(output) && parser.isSet(folder))
+        return Usage::fail(QCoreApplication::translate("CliLog", "--output 和 --folder 只能选一个"));
+    if (parser.isSet(output) && parser.value(output).isEmpty())
+        return Usage::fail(QCoreApplication::translate("CliLog", "--output 需要文件名"));
+    if (!parser.positionalArguments().isEmpty())
+        return Usage::fail(QCoreApplication::translate("CliLog", "多余的参数：%1").arg(parser.positionalArguments().join(QLatin1Char(' '))));
+
+    if (!line.open())
+        return ExitCode::PortFailed;
+    const bool toStdout = parser.value(output) == QLatin1String("-");
+    std::unique_ptr<LogSink> sink = parser.isSet(output)
+                                        ? LogSink::toFile(parser.value(output))
+                                        : LogSink::inFolder(parser.isSet(folder) ? parser.value(folder)
+                                                                                 : windowLogFolder(line.settings()));
+    if (!sink->start()) {
+        line.close();
+        CliOutput::message(sink->failure());
+        return ExitCode::FileFailed;
+    }
+    if (!toStdout)
+        CliOutput::message(QCoreApplication::translate("CliLog", "记录到 %1").arg(QDir::toNativeSeparators(sink->path())));
+
+    bool fileFailed = false;
+    const auto checkFile = [&] {
+        if (!fileFailed && sink->failed()) {
+            fileFailed = true;
+            loop.stop();
+        }
+    };
+    QObject::connect(&line.session(), &LineSession::reading, &loop, [&](const MeterReading& reading) {
+        sink->write(reading);
+        checkFile();
+    });
+    // Progress on a terminal only, and not where the lines themselves go.
+    const bool showProgress = CliOutput::stderrIsTerminal() && !(toStdout && CliOutput::stdoutIsTerminal());
+    QTimer watch;
+    QObject::connect(&watch, &QTimer::timeout, &loop, [&] {
+        checkFile();
+        if (showProgress)
+            ProgressLine::show(QCoreApplication::translate("CliLog", "已写 %1 行，%2 表/秒，%3")
+                                   .arg(sink->lines())
+                                   .arg(loop.tablesPerSecond(), 0, 'f', 1)
+                                   .arg(loop.faultsText()));
+    });
+    watch.start(ProgressEveryMs);
+
+    const ReadLoop::End end = loop.run();
+    watch.stop();
+    line.close();
+    const bool stopped = sink->stop();
+    ProgressLine::clear();
+    if (fileFailed || !stopped) {
+        CliOutput::message(sink->failure());
+        return ExitCode::FileFailed;
+    }
+    const double seconds = double(loop.elapsedMs()) / 1000.0;
+    CliOutput::message(QCoreApplication::translate("CliLog", "已写 %1 行，%2 秒，%3").arg(sink->lines()).arg(seconds, 0, 'f', 1).arg(loop.faultsText()));
+    if (end == ReadLoop::End::Duration && loop.tables() == 0) {
+        CliOutput::message(QCoreApplication::translate("CliLog", "仪表没有发来任何数据表"));
+        return ExitCode::NoAnswer;
+    }
+    return ExitCode::Success;
 }

@@ -1,0 +1,7 @@
+# The files of `log` and `monitor`: reading on until stopped, the stop
+# signals, and where the log's lines go.
+target_sources(metercli PRIVATE
+  ${CMAKE_CURRENT_SOURCE_DIR}/readloop.h ${CMAKE_CURRENT_SOURCE_DIR}/readloop.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/stopsignals.h ${CMAKE_CURRENT_SOURCE_DIR}/stopsignals.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/logsink.h ${CMAKE_CURRENT_SOURCE_DIR}/logsink.cpp
+)
