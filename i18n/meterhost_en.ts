@@ -1643,4 +1643,111 @@
         <translation>Cannot save the picture: %1</translation>
     </message>
 </context>
+<context>
+    <name>CliLog</name>
+    <message>
+        <source>%1 %2 次</source>
+        <translation>%1: %2</translation>
+    </message>
+    <message>
+        <source>%1 ms 内无应答</source>
+        <translation>no answer within %1 ms</translation>
+    </message>
+    <message>
+        <source>%1 已断开，每秒重试打开</source>
+        <translation>%1 went away; trying to open it again every second</translation>
+    </message>
+    <message>
+        <source>%1 已重新打开</source>
+        <translation>%1 is open again</translation>
+    </message>
+    <message>
+        <source>%1 帧，%2 张数据表，%3</source>
+        <translation>%1 frames, %2 tables, %3</translation>
+    </message>
+    <message>
+        <source>%1（%2）</source>
+        <translation>%1 (%2)</translation>
+    </message>
+    <message>
+        <source>--output 和 --folder 只能选一个</source>
+        <translation>Give either --output or --folder, not both</translation>
+    </message>
+    <message>
+        <source>--output 需要文件名</source>
+        <translation>--output needs a file name</translation>
+    </message>
+    <message>
+        <source>仪表没有发来任何数据表</source>
+        <translation>The meter sent no table</translation>
+    </message>
+    <message>
+        <source>写入此文件（已有的会被替换），- 为标准输出</source>
+        <translation>Write to this file (replaced if it exists); - for stdout</translation>
+    </message>
+    <message>
+        <source>周期无效：%1（秒数，至少 0.001，或 0）</source>
+        <translation>Invalid period: %1 (seconds, at least 0.001, or 0)</translation>
+    </message>
+    <message>
+        <source>在此文件夹中新建一个按时间命名的文件（默认：窗口的记录文件夹）</source>
+        <translation>Make a new file named after the time in this folder (default: the window's log folder)</translation>
+    </message>
+    <message>
+        <source>多余的参数：%1</source>
+        <translation>Unexpected arguments: %1</translation>
+    </message>
+    <message>
+        <source>已写 %1 行，%2 秒，%3</source>
+        <translation>%1 lines written in %2 s, %3</translation>
+    </message>
+    <message>
+        <source>已写 %1 行，%2 表/秒，%3</source>
+        <translation>%1 lines written, %2 tables/s, %3</translation>
+    </message>
+    <message>
+        <source>按周期读取 42 个寄存器，每张数据表写成 CSV 文件的一行，格式与窗口的记录相同。</source>
+        <translation>Reads the 42 registers periodically and writes each table as one line of a CSV file, in the format of the window's log.</translation>
+    </message>
+    <message>
+        <source>按周期读取，把线路上的每一帧打印成一行：时间、方向、十六进制字节、含义（与通讯监视相同）。</source>
+        <translation>Reads periodically and prints every frame on the line as one line: time, direction, bytes in hex, meaning (as the traffic monitor shows them).</translation>
+    </message>
+    <message>
+        <source>无故障</source>
+        <translation>no faults</translation>
+    </message>
+    <message>
+        <source>无法写入 %1：%2</source>
+        <translation>Cannot write %1: %2</translation>
+    </message>
+    <message>
+        <source>无法创建 %1：%2</source>
+        <translation>Cannot create %1: %2</translation>
+    </message>
+    <message>
+        <source>时长无效：%1（大于 0 的秒数）</source>
+        <translation>Invalid duration: %1 (seconds, more than 0)</translation>
+    </message>
+    <message>
+        <source>每隔多少秒读取一次，可带小数（默认 1；0 为一次接一次，按线路的速度）</source>
+        <translation>Seconds between reads, decimals allowed (default 1; 0 reads back to back at the line's pace)</translation>
+    </message>
+    <message>
+        <source>端口断开</source>
+        <translation>port lost</translation>
+    </message>
+    <message>
+        <source>记录到 %1</source>
+        <translation>Logging to %1</translation>
+    </message>
+    <message>
+        <source>运行多少秒后停止（默认直到 Ctrl+C 或 SIGTERM）</source>
+        <translation>Stop after this many seconds (default: at Ctrl+C or SIGTERM)</translation>
+    </message>
+    <message>
+        <source>，</source>
+        <translation>, </translation>
+    </message>
+</context>
 </TS>
