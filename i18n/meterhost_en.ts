@@ -870,6 +870,10 @@
         <translation>no free COM number to lead to %1</translation>
     </message>
     <message>
+        <source>数据来得太快，已丢弃 %1 字节</source>
+        <translation>Bytes came faster than they could be read: %1 dropped</translation>
+    </message>
+    <message>
         <source>第 %1 行的 %2 未写入：仪表无应答</source>
         <translation>Row %1: %2 not written: the meter did not answer</translation>
     </message>

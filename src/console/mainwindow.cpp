@@ -153,6 +153,9 @@ MainWindow::MainWindow(AppState& state, QWidget* parent)
     connect(session_, &LineSession::lineLost, this, &MainWindow::onDeviceLost);
     connect(session_, &LineSession::readingsInterrupted, this, &MainWindow::readingsInterrupted);
     connect(session_, &LineSession::writeFinished, this, &MainWindow::onWriteFinished);
+    connect(session_, &LineSession::inputDropped, this, [this](qint64 total) {
+        showFault([total] { return tr("数据来得太快，已丢弃 %1 字节").arg(total); });
+    });
 
     followUpWait_.setSingleShot(true);
     followUpWait_.setInterval(FollowUpWaitMs);

@@ -45,4 +45,7 @@ signals:
     // The line went away while open (an adapter unplugged). The link has
     // closed itself already; emitted once per loss.
     void deviceLost();
+    // Bytes came faster than they could be taken and some were dropped:
+    // total is how many since the link opened.
+    void inputDropped(qint64 total);
 };

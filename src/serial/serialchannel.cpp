@@ -6,6 +6,7 @@
 #include "serial/portname.h"
 
 #include <QDeadlineTimer>
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QLoggingCategory>
 #include <QMutex>
@@ -152,6 +153,10 @@ struct ReceiveQueue {
     };
     std::vector<Mark> marks;
     bool wakePosted = false;
+    // Bytes that found the queue full, since the user-interface thread last
+    // took it: a device that sends faster than the program reads must not
+    // grow memory without bound.
+    qint64 dropped = 0;
 };
 
 class SerialReader : public QObject {
@@ -239,6 +244,14 @@ constexpr qint64 EarlyHandOverBelowCharUs = 500;
 // request's 8 bytes again) and its refusal (5).
 constexpr qsizetype LongestShortFrame = 8;
 constexpr qint64 LongestGatheringUs = 100'000;
+// At most this much is delivered between two looks at the clock.
+constexpr qsizetype DeliveryChunk = 4096;
+// What may wait for the user-interface thread: far more than any meter sends
+// between two of its turns, far less than memory.
+constexpr qsizetype QueueBound = 1 << 16;
+// The user-interface thread delivers for this long at most before it lets
+// other events in, when bytes keep coming.
+constexpr qint64 LongestDeliveryMs = 20;
 // A line that never falls quiet (a device streaming text) must not hold a
 // request back for ever: past this it goes out all the same.
 constexpr qint64 LongestQuietWaitUs = 100'000;
@@ -251,6 +264,29 @@ int quietGapMs(int baud)
     return std::max(1, static_cast<int>(std::ceil(ms)));
 }
 
+
+// Takes the first DeliveryChunk bytes of the queue (all of a meter's frames)
+// with their marks; what stays begins with a mark of its own.
+void takeChunk(ReceiveQueue& queue, QByteArray& batch, std::vector<ReceiveQueue::Mark>& marks)
+{
+    if (queue.bytes.size() <= DeliveryChunk) {
+        batch.swap(queue.bytes);
+        marks.swap(queue.marks);
+        return;
+    }
+    batch = queue.bytes.left(DeliveryChunk);
+    queue.bytes.remove(0, DeliveryChunk);
+    std::size_t split = 0;
+    while (split < queue.marks.size() && queue.marks[split].offset < DeliveryChunk)
+        ++split;
+    marks.assign(queue.marks.begin(), queue.marks.begin() + std::ptrdiff_t(split));
+    std::vector<ReceiveQueue::Mark> rest(queue.marks.begin() + std::ptrdiff_t(split), queue.marks.end());
+    for (ReceiveQueue::Mark& mark : rest)
+        mark.offset -= DeliveryChunk;
+    if ((rest.empty() || rest.front().offset > 0) && !marks.empty())
+        rest.insert(rest.begin(), {0, marks.back().readAt, marks.back().earliest});
+    queue.marks.swap(rest);
+}
 
 } // namespace
 
@@ -451,8 +487,13 @@ void SerialReader::onReadyRead()
     qsizetype pending = 0;
     {
         QMutexLocker lock(&queue_.mutex);
-        queue_.marks.push_back({queue_.bytes.size(), readAt, std::max(lastReadAt_, lastWriteAt_)});
-        queue_.bytes.append(data);
+        const qsizetype room = std::max<qsizetype>(0, QueueBound - queue_.bytes.size());
+        const qsizetype taken = std::min(room, data.size());
+        if (taken > 0) {
+            queue_.marks.push_back({queue_.bytes.size(), readAt, std::max(lastReadAt_, lastWriteAt_)});
+            queue_.bytes.append(data.constData(), taken);
+        }
+        queue_.dropped += data.size() - taken;
         pending = queue_.bytes.size();
     }
     const qint64 sinceLastRead = lastReadAt_ < 0 ? 0 : readAt - lastReadAt_;
@@ -602,6 +643,7 @@ struct SerialChannel::Impl {
     std::uint64_t session = 0;
     bool delivering = false;
     qint64 currentByteTime = -1;
+    qint64 droppedBytes = 0; // since the channel opened
     qint64 charTimeUs = 0; // of the line as opened
 };
 
@@ -711,6 +753,8 @@ void SerialChannel::closeChannel()
     d_->queue.bytes.clear();
     d_->queue.marks.clear();
     d_->queue.wakePosted = false;
+    d_->queue.dropped = 0;
+    d_->droppedBytes = 0;
 }
 
 int SerialChannel::sendBytes(const std::vector<std::uint8_t>& bytes)
@@ -759,14 +803,32 @@ void SerialChannel::deliverPending()
     d_->delivering = true;
     const QPointer<SerialChannel> alive(this);
     const std::uint64_t session = d_->session;
+    QElapsedTimer delivering;
+    delivering.start();
     for (;;) {
         QByteArray batch;
         std::vector<ReceiveQueue::Mark> marks;
+        qint64 dropped = 0;
         {
             QMutexLocker lock(&d_->queue.mutex);
-            batch.swap(d_->queue.bytes);
-            marks.swap(d_->queue.marks);
-            d_->queue.wakePosted = false;
+            if (!d_->queue.bytes.isEmpty() && delivering.elapsed() >= LongestDeliveryMs) {
+                // More keeps coming: the rest after the events waiting meanwhile.
+                d_->queue.wakePosted = true;
+                QMetaObject::invokeMethod(this, [this] { deliverPending(); }, Qt::QueuedConnection);
+                break;
+            }
+            takeChunk(d_->queue, batch, marks);
+            std::swap(dropped, d_->queue.dropped);
+            // While bytes are left this delivery goes on (or posts its own
+            // sequel): the reader thread need not post another.
+            if (d_->queue.bytes.isEmpty())
+                d_->queue.wakePosted = false;
+        }
+        if (dropped > 0) {
+            d_->droppedBytes += dropped;
+            emit inputDropped(d_->droppedBytes);
+            if (!alive)
+                return;
         }
         if (batch.isEmpty())
             break;

@@ -54,6 +54,7 @@ LineSession::LineSession(ByteLink& link, AppState& state, QObject* parent)
     connect(&link_, &ByteLink::received, this, &LineSession::onReceived);
     connect(&link_, &ByteLink::bytesSent, this, &LineSession::requestSent);
     connect(&link_, &ByteLink::deviceLost, this, &LineSession::onDeviceLost);
+    connect(&link_, &ByteLink::inputDropped, this, &LineSession::inputDropped);
 }
 
 LineSession::~LineSession()

@@ -125,6 +125,8 @@ signals:
     void linkStateChanged(LineSession::LinkState state);
     void writeFinished(int address, int value, LineSession::WriteOutcome outcome, int detail);
     void lineLost();
+    // The link dropped input it could not keep up with; total since it opened.
+    void inputDropped(qint64 total);
 
 private:
     enum class ReadCall { Asked, Tick };

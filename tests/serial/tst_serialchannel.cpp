@@ -101,6 +101,7 @@ private slots:
     void sendsWriteExactlyTheirBytes_data();
     void sendsWriteExactlyTheirBytes();
     void backToBackSendsAllReachTheLine();
+    void floodIsBoundedAndTheLoopKeepsTurning();
     void sendWaitsForTheLineToBeQuiet_data();
     void sendWaitsForTheLineToBeQuiet();
     void bytesCarryTheirLineTimes();
@@ -419,6 +420,66 @@ void TestSerialChannel::backToBackSendsAllReachTheLine()
         QCOMPARE(pty_->read(static_cast<int>(wire.size()), 1000), wire);
     }
     QCOMPARE(pty_->read(1, 100), QByteArray());
+}
+
+// A device that sends faster than the program takes bytes (noise on a
+// pseudo-terminal, a chatty adapter) fills a bounded hand-over: the rest is
+// dropped and said, memory stays put, and other events still get their turn.
+void TestSerialChannel::floodIsBoundedAndTheLoopKeepsTurning()
+{
+    auto channel = openedChannel(115200);
+    QVERIFY(channel->isOpen());
+    QSignalSpy dropped(channel.get(), &SerialChannel::inputDropped);
+    std::atomic<bool> flooding{true};
+    std::atomic<qint64> written{0};
+    const int fd = pty_->masterFd();
+    std::thread noise([&] {
+        const QByteArray chunk(4096, '\x55');
+        while (flooding) {
+            const ssize_t n = ::write(fd, chunk.constData(), std::size_t(chunk.size()));
+            if (n > 0)
+                written += n;
+            else
+                QThread::usleep(100);
+        }
+    });
+    // Each byte costs the user-interface thread some work of its own, as the
+    // window's would.
+    qint64 taken = 0;
+    QObject::connect(channel.get(), &SerialChannel::received, channel.get(), [&](const QByteArray& bytes) {
+        taken += bytes.size();
+        QElapsedTimer busy;
+        busy.start();
+        while (busy.nsecsElapsed() < 2000) {
+        }
+    });
+    qint64 longestTurnMs = 0;
+    QElapsedTimer sinceTurn;
+    sinceTurn.start();
+    QTimer turn;
+    QObject::connect(&turn, &QTimer::timeout, [&] {
+        longestTurnMs = std::max(longestTurnMs, sinceTurn.elapsed());
+        sinceTurn.restart();
+    });
+    turn.start(0);
+    int mostPending = 0;
+    QElapsedTimer run;
+    run.start();
+    while (run.elapsed() < 3000) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+        mostPending = std::max(mostPending, channel->pendingByteCount());
+    }
+    flooding = false;
+    noise.join();
+    turn.stop();
+    qInfo("flood: %lld bytes written, %lld taken, %d waiting at most, longest turn %lld ms",
+          static_cast<long long>(written.load()), static_cast<long long>(taken), mostPending,
+          static_cast<long long>(longestTurnMs));
+    QVERIFY(written > 4 * taken);
+    QVERIFY2(mostPending <= 65536 + 4096, qPrintable(QString::number(mostPending)));
+    QVERIFY(!dropped.isEmpty());
+    QVERIFY(dropped.last()[0].toLongLong() > 0);
+    QVERIFY2(longestTurnMs < 1000, qPrintable(QString::number(longestTurnMs)));
 }
 
 // A frame ends with a silence that every device on the line must see: a send
