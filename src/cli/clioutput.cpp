@@ -11,13 +11,64 @@
 #define isatty _isatty
 #define fileno _fileno
 #else
+#include <sys/ioctl.h>
 #include <unistd.h>
 #endif
 
 namespace CliOutput {
 
+namespace {
+
+bool progressShown = false;
+
+void clearProgress()
+{
+    if (!progressShown)
+        return;
+    std::fputs("\r\033[K", stderr);
+    std::fflush(stderr);
+    progressShown = false;
+}
+
+int terminalColumns()
+{
+#ifndef Q_OS_WIN
+    winsize size{};
+    if (::ioctl(fileno(stderr), TIOCGWINSZ, &size) == 0 && size.ws_col > 0)
+        return size.ws_col;
+#endif
+    return 80;
+}
+
+} // namespace
+
+void progress(const QString& text)
+{
+    if (!stderrIsTerminal())
+        return;
+    clearProgress();
+    if (text.isEmpty())
+        return;
+    // A line that wraps could not be replaced; a wide character takes two columns.
+    const int room = terminalColumns() - 1;
+    QString shown;
+    int used = 0;
+    for (const QChar c : text) {
+        const int w = c.unicode() >= 0x1100 ? 2 : 1;
+        if (used + w > room)
+            break;
+        used += w;
+        shown += c;
+    }
+    const QByteArray bytes = shown.toUtf8();
+    std::fwrite(bytes.constData(), 1, std::size_t(bytes.size()), stderr);
+    std::fflush(stderr);
+    progressShown = true;
+}
+
 void data(const QString& text)
 {
+    clearProgress();
     const QByteArray bytes = text.toUtf8();
     std::fwrite(bytes.constData(), 1, std::size_t(bytes.size()), stdout);
     std::fputc('\n', stdout);
@@ -26,6 +77,7 @@ void data(const QString& text)
 
 void message(const QString& text)
 {
+    clearProgress();
     const QByteArray bytes = text.toUtf8();
     std::fwrite(bytes.constData(), 1, std::size_t(bytes.size()), stderr);
     std::fputc('\n', stderr);
