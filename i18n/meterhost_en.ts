@@ -1754,4 +1754,374 @@
         <translation>, </translation>
     </message>
 </context>
+<context>
+    <name>CliCommands</name>
+    <message>
+        <source>读取一次全部寄存器</source>
+        <translation>Read all registers once</translation>
+    </message>
+    <message>
+        <source>按周期读取并记录到 CSV 文件</source>
+        <translation>Read periodically and log to a CSV file</translation>
+    </message>
+    <message>
+        <source>写入一个寄存器并读回</source>
+        <translation>Write one register and read it back</translation>
+    </message>
+    <message>
+        <source>查找仪表：端口、波特率和设备 ID</source>
+        <translation>Find the meter: port, baud rate and device ID</translation>
+    </message>
+    <message>
+        <source>列出本机的串口和映射到它们的 COM 编号</source>
+        <translation>List this machine's serial ports and the COM numbers mapped to them</translation>
+    </message>
+    <message>
+        <source>把仪表的参数保存到文件</source>
+        <translation>Save the meter's settings to a file</translation>
+    </message>
+    <message>
+        <source>从文件恢复仪表的参数</source>
+        <translation>Restore the meter's settings from a file</translation>
+    </message>
+    <message>
+        <source>按周期读取并打印线路上的每一帧</source>
+        <translation>Read periodically and print every frame on the line</translation>
+    </message>
+</context>
+<context>
+    <name>CliLine</name>
+    <message>
+        <source>设备不存在</source>
+        <translation>no such device</translation>
+    </message>
+    <message>
+        <source>串口被占用</source>
+        <translation>the port is busy</translation>
+    </message>
+    <message>
+        <source>无访问权限</source>
+        <translation>permission denied</translation>
+    </message>
+    <message>
+        <source>参数设置失败</source>
+        <translation>the port settings were refused</translation>
+    </message>
+    <message>
+        <source>打开失败</source>
+        <translation>cannot open</translation>
+    </message>
+    <message>
+        <source>端口：COM 编号（3 或 COM3，按设置中的 [ports] 映射）或设备路径</source>
+        <translation>Port: a COM number (3 or COM3, through [ports] in the settings) or a device path</translation>
+    </message>
+    <message>
+        <source>波特率（默认 9600）</source>
+        <translation>Baud rate (default 9600)</translation>
+    </message>
+    <message>
+        <source>设备 ID，1 到 247（默认 1）</source>
+        <translation>Device ID, 1 to 247 (default 1)</translation>
+    </message>
+    <message>
+        <source>等待应答的毫秒数（默认 1000）</source>
+        <translation>Milliseconds to wait for an answer (default 1000)</translation>
+    </message>
+    <message>
+        <source>网络端口尚不支持：%1</source>
+        <translation>Network ports are not supported yet: %1</translation>
+    </message>
+    <message>
+        <source>端口无效：%1</source>
+        <translation>Invalid port: %1</translation>
+    </message>
+    <message>
+        <source>波特率无效：%1</source>
+        <translation>Invalid baud rate: %1</translation>
+    </message>
+    <message>
+        <source>设备 ID 须为 1 到 247：%1</source>
+        <translation>The device ID must be 1 to 247: %1</translation>
+    </message>
+    <message>
+        <source>超时无效：%1</source>
+        <translation>Invalid timeout: %1</translation>
+    </message>
+    <message>
+        <source>%1 无法打开：%2</source>
+        <translation>%1 cannot be opened: %2</translation>
+    </message>
+    <message>
+        <source>仪表拒绝读取：异常码 %1</source>
+        <translation>The meter refused the read: exception code %1</translation>
+    </message>
+    <message>
+        <source>仪表无应答（%1 ms）</source>
+        <translation>No answer from the meter (%1 ms)</translation>
+    </message>
+    <message>
+        <source>应答无效（%1）</source>
+        <translation>Invalid answer (%1)</translation>
+    </message>
+</context>
+<context>
+    <name>CliOutput</name>
+    <message>
+        <source>仪表拒绝：异常码 %1</source>
+        <translation>refused by the meter: exception code %1</translation>
+    </message>
+    <message>
+        <source>应答不完整（只收到 %1 字节）</source>
+        <translation>incomplete answer (only %1 bytes)</translation>
+    </message>
+    <message>
+        <source>应答 CRC 校验错误</source>
+        <translation>CRC error in the answer</translation>
+    </message>
+    <message>
+        <source>收到其他设备（地址 %1）的应答</source>
+        <translation>an answer from another device (address %1)</translation>
+    </message>
+    <message>
+        <source>应答格式错误（功能码 %1）</source>
+        <translation>malformed answer (function code %1)</translation>
+    </message>
+    <message>
+        <source>应答无法识别</source>
+        <translation>unrecognised answer</translation>
+    </message>
+</context>
+<context>
+    <name>CliMain</name>
+    <message>
+        <source>用法：meterhost-cli 命令 [选项]
+
+命令：
+</source>
+        <translation>Usage: meterhost-cli COMMAND [OPTIONS]
+
+Commands:
+</translation>
+    </message>
+    <message>
+        <source>
+每个命令的选项：meterhost-cli 命令 --help
+
+</source>
+        <translation>
+Options of each command: meterhost-cli COMMAND --help
+
+</translation>
+    </message>
+    <message>
+        <source>未知的命令：%1</source>
+        <translation>Unknown command: %1</translation>
+    </message>
+</context>
+<context>
+    <name>CliRead</name>
+    <message>
+        <source>读取一次 42 个寄存器并打印。</source>
+        <translation>Reads the 42 registers once and prints them.</translation>
+    </message>
+    <message>
+        <source>输出格式：table、json 或 csv（终端上默认 table，否则 json）</source>
+        <translation>Output format: table, json or csv (default: table on a terminal, else json)</translation>
+    </message>
+    <message>
+        <source>未知的格式：%1</source>
+        <translation>Unknown format: %1</translation>
+    </message>
+</context>
+<context>
+    <name>Usage</name>
+    <message>
+        <source>退出码：
+  0  成功
+  1  用法错误或数值被拒绝
+  2  端口无法打开（不存在、被占用或无权限）
+  3  仪表无应答，或只收到无效的应答
+  4  仪表拒绝（异常应答）或读回的值不同
+  5  文件无法读取或写入</source>
+        <translation>Exit codes:
+  0  success
+  1  bad usage or a refused value
+  2  the port cannot be opened (missing, busy or not allowed)
+  3  no answer from the meter, or only invalid answers
+  4  the meter refused (exception reply) or a value read back differed
+  5  a file could not be read or written</translation>
+    </message>
+</context>
+<context>
+    <name>CliPorts</name>
+    <message>
+        <source>序列号 %1</source>
+        <translation>serial number %1</translation>
+    </message>
+    <message>
+        <source>不存在</source>
+        <translation>not present</translation>
+    </message>
+    <message>
+        <source>%1  ← 无 COM 编号</source>
+        <translation>%1  ← no COM number</translation>
+    </message>
+    <message>
+        <source>列出本机的串口，每个一行：设备、稳定的 /dev/serial/by-id 路径（若有）、描述，
+以及指向它的 COM 编号；再列出设置中映射到其他设备的 COM 编号。</source>
+        <translation>Lists this machine's serial ports, one a line: the device, its stable
+/dev/serial/by-id path (where it has one), what it is, and the COM numbers
+that lead to it; then the COM numbers the settings map to other devices.</translation>
+    </message>
+    <message>
+        <source>输出格式：table 或 json（终端上默认 table，否则 json）</source>
+        <translation>Output format: table or json (default: table on a terminal, else json)</translation>
+    </message>
+    <message>
+        <source>多余的参数：%1</source>
+        <translation>Unexpected arguments: %1</translation>
+    </message>
+    <message>
+        <source>未知的格式：%1</source>
+        <translation>Unknown format: %1</translation>
+    </message>
+    <message>
+        <source>本机未检测到串口，设置中也没有映射的 COM 编号</source>
+        <translation>No serial port found on this machine, and no COM number mapped in the settings</translation>
+    </message>
+</context>
+<context>
+    <name>CliScan</name>
+    <message>
+        <source>仪表</source>
+        <translation>meter</translation>
+    </message>
+    <message>
+        <source>Modbus 设备，不是本仪表的应答</source>
+        <translation>Modbus device, not this meter's reply</translation>
+    </message>
+    <message>
+        <source>异常应答，代码 %1</source>
+        <translation>exception reply, code %1</translation>
+    </message>
+    <message>
+        <source>已被占用</source>
+        <translation>in use</translation>
+    </message>
+    <message>
+        <source>设备不存在</source>
+        <translation>no such device</translation>
+    </message>
+    <message>
+        <source>串口被占用</source>
+        <translation>the port is busy</translation>
+    </message>
+    <message>
+        <source>无访问权限</source>
+        <translation>permission denied</translation>
+    </message>
+    <message>
+        <source>参数设置失败</source>
+        <translation>the port settings were refused</translation>
+    </message>
+    <message>
+        <source>打开失败</source>
+        <translation>cannot open</translation>
+    </message>
+    <message>
+        <source>查找仪表：在每个端口上，对每个设备 ID 依次试每个波特率，各发一次读取请求。
+找到的写在标准输出，每个一行：端口、波特率、设备 ID、应答的是什么、序列号。
+进度（终端上）和跳过的端口写在标准错误。找到时退出码为 0，未找到为 3，
+没有一个端口能打开时为 2。</source>
+        <translation>Finds the meter: on each port, for each device ID, tries every baud rate with
+one read request. Finds go to stdout, one a line: port, baud rate, device ID,
+what answered, serial number. Progress (on a terminal) and skipped ports go to
+stderr. The exit code is 0 when something was found, 3 when nothing, 2 when no
+port could be opened.</translation>
+    </message>
+    <message>
+        <source>要查找的端口，以逗号分隔：COM 编号（3 或 COM3）或设备路径（默认：本机的每个串口和设置中映射的每个 COM 编号）</source>
+        <translation>Ports to scan, comma-separated: COM numbers (3 or COM3) or device paths (default: every serial port present and every COM number mapped in the settings)</translation>
+    </message>
+    <message>
+        <source>要试的波特率，以逗号分隔（默认 9600,2400,4800,14400,19200,38400,115200）</source>
+        <translation>Baud rates to try, comma-separated (default 9600,2400,4800,14400,19200,38400,115200)</translation>
+    </message>
+    <message>
+        <source>设备 ID 范围 FROM-TO 或一个 ID（默认 1-247）</source>
+        <translation>Device IDs, a range FROM-TO or one ID (default 1-247)</translation>
+    </message>
+    <message>
+        <source>找到后继续查找其余组合</source>
+        <translation>Go on after a find with the other combinations</translation>
+    </message>
+    <message>
+        <source>每次多等 %1 毫秒，给应答慢的仪表</source>
+        <translation>Wait %1 ms longer each time, for a meter that answers late</translation>
+    </message>
+    <message>
+        <source>输出格式：table 或 json（终端上默认 table，否则 json）</source>
+        <translation>Output format: table or json (default: table on a terminal, else json)</translation>
+    </message>
+    <message>
+        <source>多余的参数：%1</source>
+        <translation>Unexpected arguments: %1</translation>
+    </message>
+    <message>
+        <source>未知的格式：%1</source>
+        <translation>Unknown format: %1</translation>
+    </message>
+    <message>
+        <source>端口无效：%1</source>
+        <translation>Invalid port: %1</translation>
+    </message>
+    <message>
+        <source>本机未检测到串口，设置中也没有映射的 COM 编号</source>
+        <translation>No serial port found on this machine, and no COM number mapped in the settings</translation>
+    </message>
+    <message>
+        <source>波特率无效：%1</source>
+        <translation>Invalid baud rate: %1</translation>
+    </message>
+    <message>
+        <source>设备 ID 范围须在 1 到 247 之内，如 1-247：%1</source>
+        <translation>The device IDs must lie within 1 to 247, as in 1-247: %1</translation>
+    </message>
+    <message>
+        <source>正在尝试 %1，%2 波特，设备 ID %3（%4/%5），剩余约 %6</source>
+        <translation>Trying %1, %2 baud, device ID %3 (%4/%5), about %6 left</translation>
+    </message>
+    <message>
+        <source>%1，%2 波特，设备 ID %3：有应答，但再读一次无应答（多半是对另一波特率的请求迟到的应答）</source>
+        <translation>%1, %2 baud, device ID %3: an answer, but none to a second read (most likely a late answer to a request at another rate)</translation>
+    </message>
+    <message>
+        <source>%1：%2，已跳过</source>
+        <translation>%1: %2, skipped</translation>
+    </message>
+    <message>
+        <source>没有可查找的组合</source>
+        <translation>Nothing to scan</translation>
+    </message>
+    <message>
+        <source>有 %1 次收到了数据，但不是所问地址的有效应答（波特率不对、地址不同或校验错误）</source>
+        <translation>%1 times bytes came that were no valid answer from the address asked (wrong baud rate, another address or a CRC error)</translation>
+    </message>
+    <message>
+        <source>查找完成，找到 %1 个</source>
+        <translation>Scan complete, %1 found</translation>
+    </message>
+    <message>
+        <source>查找完成，未找到仪表</source>
+        <translation>Scan complete, no meter found</translation>
+    </message>
+    <message>
+        <source>已停止，找到 %1 个</source>
+        <translation>Stopped, %1 found</translation>
+    </message>
+    <message>
+        <source>%1 在查找中断开（适配器被拔出？），查找已结束</source>
+        <translation>%1 went away during the scan (adapter unplugged?); the scan ended</translation>
+    </message>
+</context>
 </TS>
