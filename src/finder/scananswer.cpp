@@ -1,56 +1,81 @@
 #include "finder/scananswer.h"
 
-#include "modbus/framedecoder.h"
 #include "modbus/modbuswire.h"
+#include "modbus/replycheck.h"
 
 #include <algorithm>
 
 namespace {
 
-constexpr std::size_t ExceptionLength = 5; // address, function | 0x80, code, CRC
+using namespace ModbusWire;
+
+// The length bytes at frame (offset at of the bytes searched) as the answer
+// to a read of deviceId. Any refusal counts, whatever function it names: a
+// device is there.
+ScanAnswer judge(const std::uint8_t* frame, std::size_t length, int deviceId, std::size_t at)
+{
+    const std::uint8_t function = frame[1];
+    AskedReply asked{deviceId, FunctionReadHolding, ReplyByteCount};
+    if (isRefusal(function))
+        asked.function = refusedFunction(function);
+    const ReplyVerdict verdict = checkReply(frame, length, asked);
+    switch (verdict.kind) {
+    case ReplyKind::Answer:
+        return {AnswerKind::MeterReply, at, length, 0};
+    case ReplyKind::WrongByteCount:
+        return {AnswerKind::ReadReply, at, length, 0};
+    case ReplyKind::Exception:
+        return {AnswerKind::Exception, at, length, verdict.exceptionCode};
+    default:
+        return {};
+    }
+}
+
+// The length of the answer that starts at frame, by its header; 0 for a
+// function that is no answer. A read reply's header is 3 bytes.
+std::size_t answerLength(const std::uint8_t* frame)
+{
+    if (frame[1] == FunctionReadHolding)
+        return 3 + std::size_t(frame[2]) + 2;
+    if (isRefusal(frame[1]))
+        return ExceptionReplyLength;
+    return 0;
+}
 
 } // namespace
 
 ScanAnswer findAnswer(const std::vector<std::uint8_t>& bytes, int deviceId)
 {
-    using namespace ModbusWire;
     const std::size_t size = bytes.size();
-    for (std::size_t at = 0; at + ExceptionLength <= size; ++at) {
+    for (std::size_t at = 0; at + ExceptionReplyLength <= size; ++at) {
         if (bytes[at] != deviceId)
             continue;
-        const std::uint8_t function = bytes[at + 1];
         const std::uint8_t* frame = bytes.data() + at;
-        if (function == FunctionReadHolding) {
-            const std::size_t length = 3 + std::size_t(bytes[at + 2]) + 2;
-            if (at + length <= size && crcGood(frame, length)) {
-                const bool meter = bytes[at + 2] == ReplyByteCount;
-                return {meter ? AnswerKind::MeterReply : AnswerKind::ReadReply, at, length, 0};
-            }
-        } else if ((function & ExceptionFlag) != 0 && crcGood(frame, ExceptionLength)) {
-            return {AnswerKind::Exception, at, ExceptionLength, bytes[at + 2]};
-        }
+        const std::size_t length = answerLength(frame);
+        if (length == 0 || at + length > size)
+            continue;
+        const ScanAnswer answer = judge(frame, length, deviceId, at);
+        if (answer.kind != AnswerKind::None)
+            return answer;
     }
     return {};
 }
 
 ScanAnswer findAnswerEndingLast(const std::vector<std::uint8_t>& bytes, int deviceId)
 {
-    using namespace ModbusWire;
     const std::size_t size = bytes.size();
     // The longest first: of two frames that end together findAnswer takes
     // the one that starts first.
-    for (std::size_t length = std::min(LongestAnswer, size); length >= ExceptionLength; --length) {
+    for (std::size_t length = std::min(LongestAnswer, size); length >= ExceptionReplyLength; --length) {
         const std::size_t at = size - length;
         if (bytes[at] != deviceId)
             continue;
-        const std::uint8_t function = bytes[at + 1];
         const std::uint8_t* frame = bytes.data() + at;
-        if (function == FunctionReadHolding) {
-            if (3 + std::size_t(bytes[at + 2]) + 2 == length && crcGood(frame, length))
-                return {bytes[at + 2] == ReplyByteCount ? AnswerKind::MeterReply : AnswerKind::ReadReply, at, length, 0};
-        } else if (length == ExceptionLength && (function & ExceptionFlag) != 0 && crcGood(frame, ExceptionLength)) {
-            return {AnswerKind::Exception, at, ExceptionLength, bytes[at + 2]};
-        }
+        if (answerLength(frame) != length)
+            continue;
+        const ScanAnswer answer = judge(frame, length, deviceId, at);
+        if (answer.kind != AnswerKind::None)
+            return answer;
     }
     return {};
 }

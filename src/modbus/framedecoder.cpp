@@ -1,7 +1,7 @@
 #include "modbus/framedecoder.h"
 
-#include "modbus/crc16.h"
 #include "modbus/modbuswire.h"
+#include "modbus/replycheck.h"
 
 #include <cstring>
 
@@ -9,8 +9,8 @@ using namespace ModbusWire;
 
 namespace {
 
-constexpr std::size_t ExceptionLength = 5; // address, function | 0x80, code, CRC
-constexpr std::size_t EchoLength = 8;
+constexpr std::size_t ExceptionLength = ExceptionReplyLength;
+constexpr std::size_t EchoLength = RequestLength;
 const char PasswordPrefix[] = "pwd=";
 
 int word(const std::uint8_t* at)
@@ -72,57 +72,56 @@ DecodedFrame decodeSent(const std::uint8_t* bytes, std::size_t size)
     return d;
 }
 
-// A received frame whose CRC holds: what it is against what was asked.
+// A received frame whose CRC holds: what it is against what was asked, or,
+// when nothing was asked, what its function says it is.
 DecodedFrame decodeWhole(const std::uint8_t* bytes, std::size_t size, const Expectation& asked,
                          const std::uint8_t* request, std::size_t requestSize)
 {
     DecodedFrame d;
     d.length = int(size);
     d.device = bytes[0];
-    const int function = bytes[1] & ~ExceptionFlag;
-    d.function = function;
-    if (asked.known && d.device != asked.device) {
+    d.function = refusedFunction(bytes[1]);
+    // With nothing asked a frame is what its function says; being whole, a
+    // refusal has its 5 bytes.
+    ReplyKind kind = ReplyKind::Answer;
+    if (asked.known)
+        kind = checkReply(bytes, size, {asked.device, std::uint8_t(asked.function), asked.byteCount}).kind;
+    else if (isRefusal(bytes[1]))
+        kind = ReplyKind::Exception;
+    else if (bytes[1] != FunctionReadHolding && bytes[1] != FunctionWriteSingle)
+        kind = ReplyKind::WrongFunction;
+
+    switch (kind) {
+    case ReplyKind::OtherAddress:
         d.kind = FrameKind::OtherDevice;
         d.expected = asked.device;
         return d;
-    }
-    if (asked.known && function != asked.function) {
+    case ReplyKind::Exception:
+        d.kind = FrameKind::ExceptionReply;
+        d.exceptionCode = bytes[2];
+        return d;
+    case ReplyKind::WrongByteCount:
+        d.kind = FrameKind::WrongByteCount;
+        d.byteCount = bytes[2];
+        d.expected = asked.byteCount;
+        return d;
+    case ReplyKind::Answer:
+        break;
+    default: // another function
         d.kind = FrameKind::WrongFunction;
         d.function = bytes[1];
         d.expected = asked.function;
         return d;
     }
-    if ((bytes[1] & ExceptionFlag) != 0) {
-        if (size == ExceptionLength) {
-            d.kind = FrameKind::ExceptionReply;
-            d.exceptionCode = bytes[2];
-        } else {
-            d.kind = FrameKind::WrongFunction;
-            d.function = bytes[1];
-            d.expected = asked.function;
-        }
-        return d;
-    }
-    if (function == FunctionReadHolding) {
-        d.byteCount = bytes[2];
-        if (asked.known && d.byteCount != asked.byteCount) {
-            d.kind = FrameKind::WrongByteCount;
-            d.expected = asked.byteCount;
-            return d;
-        }
+    if (bytes[1] == FunctionReadHolding) {
         d.kind = FrameKind::ReadReply;
+        d.byteCount = bytes[2];
         return d;
     }
-    if (function == FunctionWriteSingle) {
-        d.kind = FrameKind::WriteEcho;
-        d.address = word(bytes + 2);
-        d.value = word(bytes + 4);
-        d.echoDiffers = asked.known && (requestSize != size || std::memcmp(bytes, request, size) != 0);
-        return d;
-    }
-    d.kind = FrameKind::WrongFunction;
-    d.function = bytes[1];
-    d.expected = asked.function;
+    d.kind = FrameKind::WriteEcho;
+    d.address = word(bytes + 2);
+    d.value = word(bytes + 4);
+    d.echoDiffers = asked.known && (requestSize != size || std::memcmp(bytes, request, size) != 0);
     return d;
 }
 
@@ -133,7 +132,7 @@ bool wholeFrame(const std::uint8_t* bytes, std::size_t size)
 {
     if (size < 4 || !crcGood(bytes, size))
         return false;
-    if ((bytes[1] & ExceptionFlag) != 0)
+    if (isRefusal(bytes[1]))
         return size == ExceptionLength;
     if (bytes[1] >= 0x01 && bytes[1] <= 0x04)
         return size == std::size_t(bytes[2]) + 5;
@@ -148,7 +147,7 @@ bool startsLikeAnswer(const std::uint8_t* bytes, std::size_t size, const Expecta
 {
     if (!asked.known || size == 0 || bytes[0] != asked.device)
         return false;
-    return size == 1 || (bytes[1] & ~ExceptionFlag) == asked.function;
+    return size == 1 || refusedFunction(bytes[1]) == asked.function;
 }
 
 } // namespace
@@ -168,14 +167,6 @@ bool DecodedFrame::isError() const
     default:
         return true;
     }
-}
-
-bool crcGood(const std::uint8_t* bytes, std::size_t size)
-{
-    if (size < 3)
-        return false;
-    const std::int32_t crc = crc16Modbus(bytes, size - 2);
-    return bytes[size - 2] == (crc & 0xFF) && bytes[size - 1] == ((crc >> 8) & 0xFF);
 }
 
 Expectation expectationOf(const std::uint8_t* request, std::size_t size)
@@ -215,7 +206,7 @@ DecodedFrame decodeFrame(FrameDirection direction, const std::uint8_t* bytes, st
     if (size >= 2)
         d.function = bytes[1];
     if (startsLikeAnswer(bytes, size, asked)) {
-        const bool exception = size >= 2 && (bytes[1] & ExceptionFlag) != 0;
+        const bool exception = size >= 2 && isRefusal(bytes[1]);
         const int wanted = exception ? int(ExceptionLength) : asked.length;
         d.expected = wanted;
         d.kind = int(size) < wanted ? FrameKind::IncompleteReply : FrameKind::CrcError;
@@ -252,7 +243,7 @@ std::size_t strayPrefixLength(const std::uint8_t* bytes, std::size_t size, const
         if (size <= length)
             continue;
         const std::uint8_t* tail = bytes + (size - length);
-        const bool exception = (tail[1] & ExceptionFlag) != 0;
+        const bool exception = isRefusal(tail[1]);
         if (exception != (length == ExceptionLength) || !startsLikeAnswer(tail, length, asked))
             continue;
         if (asked.function == FunctionReadHolding && !exception && tail[2] != asked.byteCount)

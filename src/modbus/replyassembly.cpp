@@ -2,12 +2,25 @@
 
 #include "app/appstate.h"
 #include "app/conversionrules.h"
-#include "modbus/crc16.h"
+#include "modbus/replycheck.h"
 #include "registers/renderregisters.h"
 #include "serial/statuslamp.h"
 
 using namespace ConversionRules;
 using ModbusWire::ReplyLength;
+
+namespace {
+
+// Our read's answer; from any address before the first request.
+AskedReply askedOf(const AppState& state)
+{
+    AskedReply asked;
+    if (!state.RequestFrame.empty())
+        asked.address = state.RequestFrame[0];
+    return asked;
+}
+
+} // namespace
 
 ReplyAssembly::ReplyAssembly(AppState& state, StatusLamp& lamp, RegisterTable& table)
     : state_(state)
@@ -155,14 +168,18 @@ ReplyAssembly::Verdict ReplyAssembly::checkReplyItems(Wire& wire) const
     return checkAnswer(wire);
 }
 
+// The header is judged before the address: a frame that is no read reply is
+// named by its function, whoever sent it.
 ReplyAssembly::Verdict ReplyAssembly::checkAnswer(const Wire& wire) const
 {
-    using namespace ModbusWire;
-    const std::int32_t crc = crc16Modbus(wire.data(), ReplyLength - 2);
-    if (wire[ReplyLength - 2] != (crc & 0xFF) || wire[ReplyLength - 1] != ((crc >> 8) & 0xFF))
+    switch (checkReply(wire.data(), ReplyLength, AskedReply{}).kind) {
+    case ReplyKind::Answer:
+        break;
+    case ReplyKind::CrcError:
         return {ReplyFault::Crc};
-    if (wire[1] != FunctionReadHolding || wire[2] != ReplyByteCount)
+    default: // another function or byte count, or a refusal as long as a reply
         return {ReplyFault::WrongHeader, wire[1]};
+    }
     if (!state_.RequestFrame.empty() && wire[0] != state_.RequestFrame[0])
         return {ReplyFault::OtherDevice, wire[0]};
     return {};
@@ -188,7 +205,7 @@ bool ReplyAssembly::lastBytesAreAnswer(Wire& frame) const
 
     for (int k = 0; k < ReplyLength; ++k)
         frame[std::size_t(k)] = at(k);
-    return checkAnswer(frame).fault == ReplyFault::None;
+    return checkReply(frame.data(), ReplyLength, askedOf(state_)).kind == ReplyKind::Answer;
 }
 
 std::uint8_t ReplyAssembly::recentByte(int back) const
@@ -198,20 +215,20 @@ std::uint8_t ReplyAssembly::recentByte(int back) const
 }
 
 // The meter's refusal of our read: our address, 0x83, the code, a good CRC.
+// As above, the header is tested in place first.
 bool ReplyAssembly::lastBytesAreException(int& code) const
 {
     using namespace ModbusWire;
-    if (recentFill_ < ExceptionReplyLength)
+    if (recentFill_ < ExceptionReplyLength || recentByte(4) != refusalOf(FunctionReadHolding))
         return false;
-    const std::uint8_t frame[3] = {recentByte(5), recentByte(4), recentByte(3)};
-    if (frame[1] != (FunctionReadHolding | ExceptionFlag))
+    if (!state_.RequestFrame.empty() && recentByte(5) != state_.RequestFrame[0])
         return false;
-    if (!state_.RequestFrame.empty() && frame[0] != state_.RequestFrame[0])
+    const std::uint8_t frame[ExceptionReplyLength] = {recentByte(5), recentByte(4), recentByte(3), recentByte(2),
+                                                      recentByte(1)};
+    const ReplyVerdict verdict = checkReply(frame, ExceptionReplyLength, askedOf(state_));
+    if (verdict.kind != ReplyKind::Exception)
         return false;
-    const std::int32_t crc = crc16Modbus(frame, 3);
-    if (recentByte(2) != (crc & 0xFF) || recentByte(1) != ((crc >> 8) & 0xFF))
-        return false;
-    code = frame[2];
+    code = verdict.exceptionCode;
     return true;
 }
 

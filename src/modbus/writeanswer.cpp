@@ -1,7 +1,7 @@
 #include "modbus/writeanswer.h"
 
-#include "modbus/crc16.h"
 #include "modbus/modbuswire.h"
+#include "modbus/replycheck.h"
 
 #include <algorithm>
 
@@ -9,7 +9,6 @@ WriteAnswer classifyWriteAnswer(const std::vector<std::uint8_t>& request, const 
                                 int& exceptionCode)
 {
     using namespace ModbusWire;
-    constexpr std::size_t ExceptionLength = 5;
     if (request.size() != std::size_t(RequestLength) || received.empty())
         return WriteAnswer::Pending;
 
@@ -17,17 +16,20 @@ WriteAnswer classifyWriteAnswer(const std::vector<std::uint8_t>& request, const 
     if (std::equal(received.begin(), received.begin() + std::ptrdiff_t(common), request.begin()))
         return received.size() >= request.size() ? WriteAnswer::Echo : WriteAnswer::Pending;
 
+    // Bytes that can no longer become the refusal are wrong at once; the
+    // refusal itself is judged when all of it is there.
     if (received[0] != request[0])
         return WriteAnswer::Wrong;
     if (received.size() < 2)
         return WriteAnswer::Pending;
-    if (received[1] != (FunctionWriteSingle | ExceptionFlag))
+    if (received[1] != refusalOf(FunctionWriteSingle))
         return WriteAnswer::Wrong;
-    if (received.size() < ExceptionLength)
+    if (received.size() < std::size_t(ExceptionReplyLength))
         return WriteAnswer::Pending;
-    const std::int32_t crc = crc16Modbus(received.data(), 3);
-    if (received[3] != (crc & 0xFF) || received[4] != ((crc >> 8) & 0xFF))
+    const ReplyVerdict verdict =
+        checkReply(received.data(), ExceptionReplyLength, {request[0], FunctionWriteSingle});
+    if (verdict.kind != ReplyKind::Exception)
         return WriteAnswer::Wrong;
-    exceptionCode = received[2];
+    exceptionCode = verdict.exceptionCode;
     return WriteAnswer::Exception;
 }
