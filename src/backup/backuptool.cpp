@@ -1,7 +1,8 @@
 #include "backup/backuptool.h"
 
 #include "app/appstate.h"
-#include "app/conversionrules.h"
+#include "backup/backupfile.h"
+#include "backup/filesave.h"
 #include "backup/restoredialog.h"
 #include "backup/backuphost.h"
 #include "session/linesession.h"
@@ -15,67 +16,19 @@
 #include <QMessageBox>
 #include <QEvent>
 #include <QPushButton>
-#include <QSaveFile>
 #include <QThread>
 
-#include <cerrno>
 #include <memory>
-
-#ifdef Q_OS_UNIX
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-#endif
 
 namespace {
 
-// Far above any settings file; a bigger one is not read into memory.
-constexpr qint64 LargestFile = 1 << 20;
+constexpr qint64 LargestFile = FileSave::LargestSettingsFile;
 
 } // namespace
 
 BackupTool::BoundedRead BackupTool::readBounded(const QString& path, qint64 limit)
 {
-    BoundedRead read;
-    QFile file;
-#ifdef Q_OS_UNIX
-    // Without waiting for a writer, in case a pipe took the file's place
-    // since it was looked at; fstat() says what was opened.
-    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) {
-        read.error = errno;
-        read.errorText = qt_error_string(read.error);
-        read.outcome = BoundedRead::Outcome::Failed;
-        return read;
-    }
-    struct stat info {};
-    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
-        ::close(fd);
-        read.outcome = BoundedRead::Outcome::NotRegular;
-        return read;
-    }
-    if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
-        ::close(fd);
-        read.errorText = file.errorString();
-        read.outcome = BoundedRead::Outcome::Failed;
-        return read;
-    }
-#else
-    file.setFileName(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        read.errorText = file.errorString();
-        read.outcome = BoundedRead::Outcome::Failed;
-        return read;
-    }
-#endif
-    read.bytes = file.read(limit + 1);
-    if (file.error() != QFileDevice::NoError) {
-        read.errorText = file.errorString();
-        read.outcome = BoundedRead::Outcome::Failed;
-        return read;
-    }
-    read.outcome = read.bytes.size() > limit ? BoundedRead::Outcome::TooBig : BoundedRead::Outcome::Read;
-    return read;
+    return FileSave::readBounded(path, limit);
 }
 
 namespace {
@@ -177,64 +130,31 @@ QByteArray BackupTool::backupText(const RegisterValues& values, const QDateTime&
                                 .arg(host_.portDevice(), fromUtf8(serialText(table)));
     const std::array<std::string, SettingsFile::ColumnCount> titles{
         toUtf8(tr("地址")), toUtf8(tr("备注")), toUtf8(tr("原始值")), toUtf8(tr("显示值")), toUtf8(tr("写入上限"))};
-
-    std::vector<SettingsFile::Row> rows;
-    for (int r = 0; r < ModbusWire::RegisterCount; ++r)
-        rows.push_back({r, state.remarkList[std::size_t(r)], values[std::size_t(r)], table.getCellText(r, 1),
-                        ConversionRules::textToInt(state.limitList[std::size_t(r)])});
-    return QByteArray::fromStdString(SettingsFile::write(toUtf8(comment), titles, rows));
+    return QByteArray::fromStdString(BackupFile::text(state, values, toUtf8(comment), titles));
 }
 
 bool BackupTool::saveFile(const QString& path, const QByteArray& bytes, int& error, QString& errorText)
 {
-    // errno is taken as each failing call leaves it: QSaveFile keeps only a
-    // text in the system's language, and after a short write not even that.
-    const auto failed = [&](const QFileDevice& file) {
-        error = errno;
-        errorText = file.error() != QFileDevice::NoError || error == 0 ? file.errorString() : qt_error_string(error);
-        return false;
-    };
-    error = 0;
-    errorText.clear();
-    QSaveFile file(path);
-    // Unbuffered: a buffered short write (a full disk, a size limit) is
-    // dropped in flush() without an error, and commit() would keep half a file.
-    errno = 0;
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
-        return failed(file);
-    errno = 0;
-    if (file.write(bytes) != bytes.size()) {
-        failed(file);
-        file.cancelWriting();
-        return false;
-    }
-    errno = 0;
-    if (!file.commit())
-        return failed(file);
-    return true;
+    return FileSave::save(path, bytes, error, errorText);
 }
 
 QString BackupTool::causeText(int error)
 {
-    switch (error) {
-#ifdef Q_OS_UNIX
-    case ENOSPC:
-    case EDQUOT:
+    switch (FileSave::causeOf(error)) {
+    case FileSave::Cause::DiskFull:
         return tr("磁盘已满");
-    case EFBIG:
+    case FileSave::Cause::TooLarge:
         return tr("文件超出系统允许的大小");
-    case EACCES:
-    case EPERM:
+    case FileSave::Cause::NoPermission:
         return tr("没有权限");
-    case EROFS:
+    case FileSave::Cause::ReadOnly:
         return tr("磁盘只读");
-    case ENOENT:
-    case ENOTDIR:
+    case FileSave::Cause::NoFolder:
         return tr("文件夹不存在");
-#endif
-    default:
-        return {};
+    case FileSave::Cause::Other:
+        break;
     }
+    return {};
 }
 
 QString BackupTool::failureText(int error, const QString& systemText)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "backup/filesave.h"
 #include "backup/freshread.h"
 #include "backup/registersnapshot.h"
 #include "backup/settingsfile.h"
@@ -44,13 +45,7 @@ public:
     // causeText(error), else the system's text.
     static QString failureText(int error, const QString& systemText);
 
-    struct BoundedRead {
-        enum class Outcome { Read, NotRegular, TooBig, Failed };
-        Outcome outcome = Outcome::Failed;
-        QByteArray bytes;
-        int error = 0; // errno where known
-        QString errorText;
-    };
+    using BoundedRead = FileSave::BoundedRead;
     // At most limit + 1 bytes of a regular file (one more than the limit
     // tells a file that grew since it was looked at); never waits for a
     // pipe's writer. Safe on any thread.
