@@ -1,0 +1,7 @@
+set(cli_write_support clitestsupport.h clitestsupport.cpp ../peers/simprocess.h ../peers/simprocess.cpp)
+foreach(test tst_cliwrite tst_clirestore)
+  meter_add_test(${test} SOURCES ${test}.cpp ${cli_write_support} LIBS Qt6::Core TIMEOUT 240)
+  target_include_directories(${test} PRIVATE ${CMAKE_CURRENT_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR}/../peers)
+  target_compile_definitions(${test} PRIVATE ${cli_binaries})
+  add_dependencies(${test} meterhost-cli meter-sim)
+endforeach()
