@@ -2124,4 +2124,409 @@ port could be opened.</translation>
         <translation>%1 went away during the scan (adapter unplugged?); the scan ended</translation>
     </message>
 </context>
+<context>
+    <name>CliWrite</name>
+    <message>
+        <source>写入一个寄存器并读回，打印旧值和新值（原始值和表格中的显示）。
+VALUE 是原始值（两位小数的寄存器写 1200 即 12.00），须为十进制整数；
+超过寄存器写入上限时写入上限并给出警告。寄存器 0 是仪表的设备地址，
+只接受 1 到 247，写入后仪表改用新地址。负数放在 -- 之后：write -- 13 -5。</source>
+        <translation>Writes one register and reads it back; prints the old and the new value (raw and as the table shows it).
+VALUE is the raw value (1200 for 12.00 on a register with two decimals), a whole decimal number;
+a value above the register&apos;s write limit is written as the limit, with a warning. Register 0 is the meter&apos;s device address
+and takes 1 to 247 only; the meter answers at the new address afterwards. A negative value goes after --: write -- 13 -5.</translation>
+    </message>
+    <message>
+        <source>寄存器地址：0 到 41（或 0x0000 到 0x0029）</source>
+        <translation>register address: 0 to 41 (or 0x0000 to 0x0029)</translation>
+    </message>
+    <message>
+        <source>要写入的原始值</source>
+        <translation>raw value to write</translation>
+    </message>
+    <message>
+        <source>需要两个参数：寄存器和值</source>
+        <translation>Two arguments are needed: the register and the value</translation>
+    </message>
+    <message>
+        <source>寄存器须为 0 到 %1：%2</source>
+        <translation>The register must be 0 to %1: %2</translation>
+    </message>
+    <message>
+        <source>未写入：寄存器 0 是设备地址，须为 %1 到 %2：%3</source>
+        <translation>Not written: register 0 is the device address and must be %1 to %2: %3</translation>
+    </message>
+    <message>
+        <source>未写入：“%1”不是十进制整数</source>
+        <translation>Not written: &quot;%1&quot; is not a whole decimal number</translation>
+    </message>
+    <message>
+        <source>警告：%1 超出寄存器 %2 的范围（0 到 %3），写入 %4</source>
+        <translation>Warning: %1 is out of range for register %2 (0 to %3); writing %4</translation>
+    </message>
+    <message>
+        <source>未写入：仪表无应答</source>
+        <translation>Not written: the meter does not answer</translation>
+    </message>
+    <message>
+        <source>旧值  %1</source>
+        <translation>old  %1</translation>
+    </message>
+    <message>
+        <source>新值  %1</source>
+        <translation>new  %1</translation>
+    </message>
+    <message>
+        <source>寄存器 %1：%2</source>
+        <translation>register %1: %2</translation>
+    </message>
+    <message>
+        <source>仪表的设备地址现在是 %1：以后请用 --id %1</source>
+        <translation>The meter&apos;s device address is now %1: use --id %1 from now on</translation>
+    </message>
+    <message>
+        <source>%1，%2</source>
+        <translation>%1, %2</translation>
+    </message>
+    <message>
+        <source>未尝试</source>
+        <translation>not tried</translation>
+    </message>
+    <message>
+        <source>已写入并核对：%1（按写入上限截取）</source>
+        <translation>written and verified: %1 (clamped to the write limit)</translation>
+    </message>
+    <message>
+        <source>已写入并核对：%1</source>
+        <translation>written and verified: %1</translation>
+    </message>
+    <message>
+        <source>失败：端口已关闭</source>
+        <translation>failed: the port was closed</translation>
+    </message>
+    <message>
+        <source>失败：%1 未写入，仪表无应答</source>
+        <translation>failed: %1 not written, the meter does not answer</translation>
+    </message>
+    <message>
+        <source>失败：%1 未写入，仪表拒绝（异常码 %2）</source>
+        <translation>failed: %1 not written, the meter refused it (exception code %2)</translation>
+    </message>
+    <message>
+        <source>失败：%1 未写入，应答无效</source>
+        <translation>failed: %1 not written, invalid answer</translation>
+    </message>
+    <message>
+        <source>失败：已写入 %1，读回时仪表无应答</source>
+        <translation>failed: %1 written, no answer to the read-back</translation>
+    </message>
+    <message>
+        <source>失败：写入 %1，读回 %2</source>
+        <translation>failed: wrote %1, read back %2</translation>
+    </message>
+</context>
+<context>
+    <name>CliBackup</name>
+    <message>
+        <source>磁盘已满</source>
+        <translation>the disk is full</translation>
+    </message>
+    <message>
+        <source>文件超出系统允许的大小</source>
+        <translation>the file is larger than the system allows</translation>
+    </message>
+    <message>
+        <source>没有权限</source>
+        <translation>no permission</translation>
+    </message>
+    <message>
+        <source>磁盘只读</source>
+        <translation>the disk is read-only</translation>
+    </message>
+    <message>
+        <source>文件夹不存在</source>
+        <translation>the folder does not exist</translation>
+    </message>
+    <message>
+        <source>重新读取仪表的 42 个寄存器，按窗口“备份参数”的格式（UTF-8 CSV）保存到 FILE。
+文件先写到临时文件，成功后才替换 FILE：失败时原有的 FILE 保持不变。
+FILE 为 - 时写到标准输出。</source>
+        <translation>Reads the meter&apos;s 42 registers afresh and saves them to FILE in the window&apos;s backup format (UTF-8 CSV).
+The file is written to a temporary file first and only then put in place: a save that fails keeps an existing FILE as it was.
+FILE - writes to standard output.</translation>
+    </message>
+    <message>
+        <source>保存到的文件，或 -（标准输出）</source>
+        <translation>file to save to, or - (standard output)</translation>
+    </message>
+    <message>
+        <source>需要一个参数：保存到的文件（或 -）</source>
+        <translation>One argument is needed: the file to save to (or -)</translation>
+    </message>
+    <message>
+        <source>寄存器备份 %1 设备ID %2 端口 %3 序列号 %4</source>
+        <translation>Register backup %1 device ID %2 port %3 serial number %4</translation>
+    </message>
+    <message>
+        <source>地址</source>
+        <translation>Address</translation>
+    </message>
+    <message>
+        <source>备注</source>
+        <translation>Remark</translation>
+    </message>
+    <message>
+        <source>原始值</source>
+        <translation>Raw value</translation>
+    </message>
+    <message>
+        <source>显示值</source>
+        <translation>Shown value</translation>
+    </message>
+    <message>
+        <source>写入上限</source>
+        <translation>Write limit</translation>
+    </message>
+    <message>
+        <source>备份失败：无法写到标准输出。</source>
+        <translation>Backup failed: cannot write to standard output.</translation>
+    </message>
+    <message>
+        <source>备份失败：%1 无法保存（%2）。</source>
+        <translation>Backup failed: %1 cannot be saved (%2).</translation>
+    </message>
+    <message>
+        <source>已备份 %1 个寄存器到 %2。</source>
+        <translation>Backed up %1 registers to %2.</translation>
+    </message>
+</context>
+<context>
+    <name>CliRestore</name>
+    <message>
+        <source>文件是空的</source>
+        <translation>the file is empty</translation>
+    </message>
+    <message>
+        <source>文件是 UTF-16 编码（记事本的“Unicode”），请另存为 UTF-8</source>
+        <translation>the file is UTF-16 (Notepad&apos;s &quot;Unicode&quot;); save it as UTF-8</translation>
+    </message>
+    <message>
+        <source>文件开头有不止一个字节顺序标记（BOM）</source>
+        <translation>the file begins with more than one byte-order mark (BOM)</translation>
+    </message>
+    <message>
+        <source>从这一行开始的引号没有闭合（带引号的单元格以引号结束，其中的引号要写成两个）</source>
+        <translation>a quote opened on this line is never closed (a quoted cell ends with a quote; a quote inside it is written twice)</translation>
+    </message>
+    <message>
+        <source>缺少标题行</source>
+        <translation>the header line is missing</translation>
+    </message>
+    <message>
+        <source>列数不足，需要地址、备注、原始值、显示值、写入上限五列</source>
+        <translation>too few columns: address, remark, raw value, shown value and write limit are needed</translation>
+    </message>
+    <message>
+        <source>地址不是整数</source>
+        <translation>the address is not a whole number</translation>
+    </message>
+    <message>
+        <source>地址超出 0 到 41</source>
+        <translation>the address is outside 0 to 41</translation>
+    </message>
+    <message>
+        <source>地址重复</source>
+        <translation>the address comes twice</translation>
+    </message>
+    <message>
+        <source>原始值不是整数</source>
+        <translation>the raw value is not a whole number</translation>
+    </message>
+    <message>
+        <source>原始值超出 0 到 65535</source>
+        <translation>the raw value is outside 0 to 65535</translation>
+    </message>
+    <message>
+        <source>没有寄存器行</source>
+        <translation>there is no register line</translation>
+    </message>
+    <message>
+        <source>设备地址：最后写入，写入后仪表改用新地址</source>
+        <translation>device address: written last; the meter answers at the new address afterwards</translation>
+    </message>
+    <message>
+        <source>输出模式：离开 Modbus 模式会断开通讯；在设备地址之前、其余寄存器之后写入</source>
+        <translation>output mode: leaving Modbus mode cuts the link; written after the other registers, before the device address</translation>
+    </message>
+    <message>
+        <source>校准值：非专业人士不要修改</source>
+        <translation>calibration value: leave to experts</translation>
+    </message>
+    <message>
+        <source>测量值或状态：由仪表自己更新</source>
+        <translation>reading or state: the meter keeps it up to date itself</translation>
+    </message>
+    <message>
+        <source>序列号：标识这台仪表</source>
+        <translation>serial number: identifies this meter</translation>
+    </message>
+    <message>
+        <source>网络地址和端口：标识这台仪表</source>
+        <translation>network address and port: identify this meter</translation>
+    </message>
+    <message>
+        <source>写入这 %1 个寄存器？[y/N] </source>
+        <translation>Write these %1 registers? [y/N] </translation>
+    </message>
+    <message>
+        <source>从“备份参数”保存的文件恢复仪表的参数。
+先检查整个文件（每行五列，地址 0 到 41 各至多一次，原始值为 0 到 65535 的整数），
+再读取仪表，打印计划：每个寄存器的当前值、文件中的值、将写入的值，以及不写入的原因。
+与仪表不同的寄存器才写入（按写入上限截取），一次一个，每个写入后读回核对；
+第一个失败的寄存器结束写入。只有加 --yes（或在终端上回答 y）才写入。
+窗口默认不勾选的寄存器只在用 --include 指名时写入：设备地址 0（最后写入）、
+输出模式 27、校准值 23 和 33、仪表自己更新的测量值和状态（1 到 8、11、28、29、34）、
+仪表的标识 35 到 40（IP 地址、端口、序列号）。
+文件无法读取时退出码为 5；文件未通过检查时打印行号和原因，退出码为 1，不写入任何寄存器。
+未加 --yes 且未确认时退出码为 1。</source>
+        <translation>Restores the meter&apos;s settings from a file saved by a backup.
+The whole file is checked first (five columns a line, addresses 0 to 41 at most once each, raw values whole numbers from 0 to 65535),
+then the meter is read and the plan printed: each register&apos;s value now, its value in the file, what will be written, and why a register is left out.
+Only registers that differ from the meter are written (clamped to the write limit), one at a time, each read back before the next;
+the first that fails ends the run. Nothing is written without --yes (or &quot;y&quot; typed on a terminal).
+The registers the window leaves unticked are written only when named with --include: the device address 0 (written last),
+the output mode 27, the calibration values 23 and 33, the readings and states the meter keeps itself (1 to 8, 11, 28, 29, 34),
+the meter&apos;s identity 35 to 40 (IP address, port, serial number).
+A file that cannot be read exits with 5; a file that fails the check is refused with its line and the reason, exit code 1, and nothing is written.
+Without --yes and no confirmation the exit code is 1.</translation>
+    </message>
+    <message>
+        <source>参数文件（CSV）</source>
+        <translation>settings file (CSV)</translation>
+    </message>
+    <message>
+        <source>不再询问，直接写入</source>
+        <translation>write without asking</translation>
+    </message>
+    <message>
+        <source>只打印计划，不写入</source>
+        <translation>print the plan only, write nothing</translation>
+    </message>
+    <message>
+        <source>也写入这些默认不写入的寄存器（逗号分隔，可重复）</source>
+        <translation>also write these registers that are left out by default (comma-separated, may be repeated)</translation>
+    </message>
+    <message>
+        <source>需要一个参数：参数文件</source>
+        <translation>One argument is needed: the settings file</translation>
+    </message>
+    <message>
+        <source>--include 的寄存器须为 0 到 %1：%2</source>
+        <translation>The registers of --include must be 0 to %1: %2</translation>
+    </message>
+    <message>
+        <source>无法恢复：找不到 %1。未写入任何寄存器。</source>
+        <translation>Cannot restore: %1 not found. No register written.</translation>
+    </message>
+    <message>
+        <source>无法恢复：%1 不是普通文件（而是文件夹、设备或管道）。未写入任何寄存器。</source>
+        <translation>Cannot restore: %1 is not a regular file (but a folder, a device or a pipe). No register written.</translation>
+    </message>
+    <message>
+        <source>无法恢复：%1 不是参数文件（过大）。未写入任何寄存器。</source>
+        <translation>Cannot restore: %1 is not a settings file (too large). No register written.</translation>
+    </message>
+    <message>
+        <source>无法恢复：%1 打不开（%2）。未写入任何寄存器。</source>
+        <translation>Cannot restore: %1 cannot be opened (%2). No register written.</translation>
+    </message>
+    <message>
+        <source>无法恢复：%1 第 %2 行：%3。未写入任何寄存器。</source>
+        <translation>Cannot restore: %1 line %2: %3. No register written.</translation>
+    </message>
+    <message>
+        <source>--include %1：文件中没有寄存器 %1</source>
+        <translation>--include %1: the file has no register %1</translation>
+    </message>
+    <message>
+        <source>注意：此文件来自另一台仪表（文件中序列号 %1，当前仪表序列号 %2）。</source>
+        <translation>Note: this file comes from another meter (serial number %1 in the file, %2 on this meter).</translation>
+    </message>
+    <message>
+        <source>注意：文件中没有序列号，无法确认它来自这台仪表。</source>
+        <translation>Note: the file holds no serial number; it cannot be told whether it comes from this meter.</translation>
+    </message>
+    <message>
+        <source>与仪表相同</source>
+        <translation>as on the meter</translation>
+    </message>
+    <message>
+        <source>设备地址：文件中的 %1 超过写入上限 %2，不能写入</source>
+        <translation>device address: %1 in the file is above the write limit %2 and cannot be written</translation>
+    </message>
+    <message>
+        <source>设备地址：文件中的 %1 不是 1 到 247 的地址，不能写入</source>
+        <translation>device address: %1 in the file is not an address from 1 to 247 and cannot be written</translation>
+    </message>
+    <message>
+        <source>超过写入上限 %1</source>
+        <translation>above the write limit %1</translation>
+    </message>
+    <message>
+        <source>；</source>
+        <translation>; </translation>
+    </message>
+    <message>
+        <source>%1；用 --include %2 写入</source>
+        <translation>%1; written with --include %2</translation>
+    </message>
+    <message>
+        <source>寄存器</source>
+        <translation>Register</translation>
+    </message>
+    <message>
+        <source>当前值</source>
+        <translation>Now</translation>
+    </message>
+    <message>
+        <source>文件中的值</source>
+        <translation>In the file</translation>
+    </message>
+    <message>
+        <source>写入</source>
+        <translation>Write</translation>
+    </message>
+    <message>
+        <source>说明</source>
+        <translation>Note</translation>
+    </message>
+    <message>
+        <source>没有要写入的寄存器：仪表中的值与文件相同（或只在默认不写入的寄存器上不同）。</source>
+        <translation>Nothing to write: the meter holds the file&apos;s values (or differs only in registers left out by default).</translation>
+    </message>
+    <message>
+        <source>试运行：将写入 %1 个寄存器，未写入任何寄存器。</source>
+        <translation>Dry run: %1 registers would be written; none was.</translation>
+    </message>
+    <message>
+        <source>未写入任何寄存器：要写入请加 --yes（只看计划用 --dry-run）。</source>
+        <translation>No register written: add --yes to write (--dry-run for the plan only).</translation>
+    </message>
+    <message>
+        <source>寄存器 %1：%2</source>
+        <translation>register %1: %2</translation>
+    </message>
+    <message>
+        <source>仪表无应答，未写入任何寄存器。</source>
+        <translation>The meter does not answer; no register written.</translation>
+    </message>
+    <message>
+        <source>已写入并核对 %1 个寄存器，共 %2 个。</source>
+        <translation>Written and verified %1 of %2 registers.</translation>
+    </message>
+    <message>
+        <source>仪表的设备地址现在是 %1：以后请用 --id %1</source>
+        <translation>The meter&apos;s device address is now %1: use --id %1 from now on</translation>
+    </message>
+</context>
 </TS>
