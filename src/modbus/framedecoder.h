@@ -1,5 +1,7 @@
 #pragma once
 
+#include "modbus/replycheck.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -73,4 +75,3 @@ DecodedFrame decodeFrame(FrameDirection direction, const std::uint8_t* bytes, st
 std::size_t strayPrefixLength(const std::uint8_t* bytes, std::size_t size, const std::uint8_t* lastRequest,
                               std::size_t lastRequestSize);
 
-bool crcGood(const std::uint8_t* bytes, std::size_t size);
