@@ -2228,26 +2228,6 @@ and takes 1 to 247 only; the meter answers at the new address afterwards. A nega
 <context>
     <name>CliBackup</name>
     <message>
-        <source>磁盘已满</source>
-        <translation>the disk is full</translation>
-    </message>
-    <message>
-        <source>文件超出系统允许的大小</source>
-        <translation>the file is larger than the system allows</translation>
-    </message>
-    <message>
-        <source>没有权限</source>
-        <translation>no permission</translation>
-    </message>
-    <message>
-        <source>磁盘只读</source>
-        <translation>the disk is read-only</translation>
-    </message>
-    <message>
-        <source>文件夹不存在</source>
-        <translation>the folder does not exist</translation>
-    </message>
-    <message>
         <source>重新读取仪表的 42 个寄存器，按窗口“备份参数”的格式（UTF-8 CSV）保存到 FILE。
 文件先写到临时文件，成功后才替换 FILE：失败时原有的 FILE 保持不变。
 FILE 为 - 时写到标准输出。</source>
@@ -2302,54 +2282,6 @@ FILE - writes to standard output.</translation>
 </context>
 <context>
     <name>CliRestore</name>
-    <message>
-        <source>文件是空的</source>
-        <translation>the file is empty</translation>
-    </message>
-    <message>
-        <source>文件是 UTF-16 编码（记事本的“Unicode”），请另存为 UTF-8</source>
-        <translation>the file is UTF-16 (Notepad&apos;s &quot;Unicode&quot;); save it as UTF-8</translation>
-    </message>
-    <message>
-        <source>文件开头有不止一个字节顺序标记（BOM）</source>
-        <translation>the file begins with more than one byte-order mark (BOM)</translation>
-    </message>
-    <message>
-        <source>从这一行开始的引号没有闭合（带引号的单元格以引号结束，其中的引号要写成两个）</source>
-        <translation>a quote opened on this line is never closed (a quoted cell ends with a quote; a quote inside it is written twice)</translation>
-    </message>
-    <message>
-        <source>缺少标题行</source>
-        <translation>the header line is missing</translation>
-    </message>
-    <message>
-        <source>列数不足，需要地址、备注、原始值、显示值、写入上限五列</source>
-        <translation>too few columns: address, remark, raw value, shown value and write limit are needed</translation>
-    </message>
-    <message>
-        <source>地址不是整数</source>
-        <translation>the address is not a whole number</translation>
-    </message>
-    <message>
-        <source>地址超出 0 到 41</source>
-        <translation>the address is outside 0 to 41</translation>
-    </message>
-    <message>
-        <source>地址重复</source>
-        <translation>the address comes twice</translation>
-    </message>
-    <message>
-        <source>原始值不是整数</source>
-        <translation>the raw value is not a whole number</translation>
-    </message>
-    <message>
-        <source>原始值超出 0 到 65535</source>
-        <translation>the raw value is outside 0 to 65535</translation>
-    </message>
-    <message>
-        <source>没有寄存器行</source>
-        <translation>there is no register line</translation>
-    </message>
     <message>
         <source>设备地址：最后写入，写入后仪表改用新地址</source>
         <translation>device address: written last; the meter answers at the new address afterwards</translation>

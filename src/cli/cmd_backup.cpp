@@ -1,4 +1,5 @@
 #include "backup/backupfile.h"
+#include "backup/backuptexts.h"
 #include "backup/filesave.h"
 #include "backup/registersnapshot.h"
 #include "cli/cliline.h"
@@ -23,25 +24,6 @@ QString tr(const char* text)
 std::string toUtf8(const QString& text)
 {
     return text.toUtf8().toStdString();
-}
-
-QString failureText(int error, const QString& systemText)
-{
-    switch (FileSave::causeOf(error)) {
-    case FileSave::Cause::DiskFull:
-        return tr("磁盘已满");
-    case FileSave::Cause::TooLarge:
-        return tr("文件超出系统允许的大小");
-    case FileSave::Cause::NoPermission:
-        return tr("没有权限");
-    case FileSave::Cause::ReadOnly:
-        return tr("磁盘只读");
-    case FileSave::Cause::NoFolder:
-        return tr("文件夹不存在");
-    case FileSave::Cause::Other:
-        break;
-    }
-    return systemText;
 }
 
 } // namespace
@@ -96,7 +78,7 @@ int runBackup(const QStringList& arguments)
     int error = 0;
     QString systemText;
     if (!FileSave::save(path, text, error, systemText)) {
-        CliOutput::message(tr("备份失败：%1 无法保存（%2）。").arg(QDir::toNativeSeparators(path), failureText(error, systemText)));
+        CliOutput::message(tr("备份失败：%1 无法保存（%2）。").arg(QDir::toNativeSeparators(path), BackupTexts::failureText(error, systemText)));
         return ExitCode::FileFailed;
     }
     CliOutput::message(tr("已备份 %1 个寄存器到 %2。").arg(ModbusWire::RegisterCount).arg(QDir::toNativeSeparators(path)));

@@ -1,4 +1,5 @@
 #include "app/conversionrules.h"
+#include "backup/backuptexts.h"
 #include "backup/filesave.h"
 #include "backup/registersnapshot.h"
 #include "backup/restoreplan.h"
@@ -33,40 +34,6 @@ namespace {
 QString tr(const char* text)
 {
     return QCoreApplication::translate("CliRestore", text);
-}
-
-QString problemText(SettingsFile::Problem problem)
-{
-    using SettingsFile::Problem;
-    switch (problem) {
-    case Problem::None:
-        break;
-    case Problem::Empty:
-        return tr("文件是空的");
-    case Problem::Utf16:
-        return tr("文件是 UTF-16 编码（记事本的“Unicode”），请另存为 UTF-8");
-    case Problem::RepeatedBom:
-        return tr("文件开头有不止一个字节顺序标记（BOM）");
-    case Problem::UnclosedQuote:
-        return tr("从这一行开始的引号没有闭合（带引号的单元格以引号结束，其中的引号要写成两个）");
-    case Problem::MissingHeader:
-        return tr("缺少标题行");
-    case Problem::MissingColumn:
-        return tr("列数不足，需要地址、备注、原始值、显示值、写入上限五列");
-    case Problem::BadAddress:
-        return tr("地址不是整数");
-    case Problem::AddressOutOfRange:
-        return tr("地址超出 0 到 41");
-    case Problem::DuplicateAddress:
-        return tr("地址重复");
-    case Problem::BadValue:
-        return tr("原始值不是整数");
-    case Problem::ValueOutOfRange:
-        return tr("原始值超出 0 到 65535");
-    case Problem::NoRegisters:
-        return tr("没有寄存器行");
-    }
-    return {};
 }
 
 QString cautionText(RestorePlan::Caution caution, int address)
@@ -219,7 +186,7 @@ int runRestore(const QStringList& arguments)
         CliOutput::message(tr("无法恢复：%1 第 %2 行：%3。未写入任何寄存器。")
                                .arg(shownPath)
                                .arg(parsed.line)
-                               .arg(problemText(parsed.problem)));
+                               .arg(BackupTexts::problemText(parsed.problem)));
         return ExitCode::Usage;
     }
     std::vector<SettingsFile::Entry> entries = parsed.entries;
