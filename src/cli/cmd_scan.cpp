@@ -1,7 +1,7 @@
 #include "cli/clioutput.h"
 #include "cli/exitcodes.h"
 #include "cli/scanports.h"
-#include "cli/signalstop.h"
+#include "cli/stopsignals.h"
 #include "cli/usage.h"
 #include "console/settingsstore.h"
 #include "finder/meterscanner.h"
@@ -232,7 +232,8 @@ int runScan(const QStringList& arguments)
         loop.quit();
     });
     // Ctrl-C ends the scan as the finder's stop button does: what was found is still said.
-    SignalStop interrupt([&] { scanner.stop(); });
+    StopSignals interrupt;
+    QObject::connect(&interrupt, &StopSignals::received, &scanner, [&scanner] { scanner.stop(); });
 
     if (!scanner.start(plan))
         return Usage::fail(tr("没有可查找的组合"));

@@ -1,4 +1,3 @@
-# scan and ports: the finder's port list and a typed one; a stop on Ctrl-C.
+# scan and ports: the finder's port list and a typed one.
 target_sources(metercli PRIVATE
-  ${CMAKE_CURRENT_LIST_DIR}/scanports.h ${CMAKE_CURRENT_LIST_DIR}/scanports.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/signalstop.h ${CMAKE_CURRENT_LIST_DIR}/signalstop.cpp)
+  ${CMAKE_CURRENT_LIST_DIR}/scanports.h ${CMAKE_CURRENT_LIST_DIR}/scanports.cpp)
