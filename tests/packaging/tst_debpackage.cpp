@@ -63,6 +63,7 @@ private slots:
     void installedFiles_data();
     void installedFiles();
     void startsAndExitsWithZeroWhenClosed();
+    void cliRunsWithoutADisplay();
     void cleanupTestCase();
 
 private:
@@ -180,6 +181,10 @@ void TestDebPackage::installedFiles_data()
     QTest::newRow("metainfo") << "/usr/share/metainfo/" + appId + ".metainfo.xml";
     QTest::newRow("icon 48x48") << "/usr/share/icons/hicolor/48x48/apps/" + appId + ".png";
     QTest::newRow("icon scalable") << "/usr/share/icons/hicolor/scalable/apps/" + appId + ".svg";
+    QTest::newRow("command-line program") << "/usr/bin/meterhost-cli";
+    QTest::newRow("its manual") << "/usr/share/man/man1/meterhost-cli.1";
+    QTest::newRow("its bash completion") << "/usr/share/bash-completion/completions/meterhost-cli";
+    QTest::newRow("example unit") << "/usr/share/doc/meterhost/examples/meterhost-cli-log@.service";
 }
 
 void TestDebPackage::installedFiles()
@@ -245,6 +250,23 @@ void TestDebPackage::startsAndExitsWithZeroWhenClosed()
     QCOMPARE(app.exitCode(), 0);
 }
 
+void TestDebPackage::cliRunsWithoutADisplay()
+{
+    // The example unit starts the packaged program, which needs no display.
+    QFile unit("/usr/share/doc/meterhost/examples/meterhost-cli-log@.service");
+    QVERIFY(unit.open(QIODevice::ReadOnly | QIODevice::Text));
+    QVERIFY2(unit.readAll().contains("\nExecStart=/usr/bin/meterhost-cli log "), "the unit's ExecStart is not /usr/bin/meterhost-cli log");
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
+        env.remove(QString::fromLatin1(name));
+    env.insert("XDG_CONFIG_HOME", work_.filePath("config"));
+    const CommandResult help = runCommand("/usr/bin/meterhost-cli", {"read", "--help"}, 30000, env);
+    QVERIFY2(help.finished && help.exitCode == 0, qPrintable(help.describe()));
+    QVERIFY(help.out.contains("--port"));
+    const CommandResult missing = runCommand("/usr/bin/meterhost-cli", {"read", "--port", work_.filePath("no-tty")}, 30000, env);
+    QVERIFY2(missing.finished && missing.exitCode == 2, qPrintable(missing.describe()));
+}
+
 void TestDebPackage::cleanupTestCase()
 {
     if (!installedByUs_)
@@ -252,6 +274,7 @@ void TestDebPackage::cleanupTestCase()
     QVERIFY(removePackage());
     QVERIFY(!packageInstalled());
     QVERIFY(!QFileInfo::exists("/usr/bin/meterhost"));
+    QVERIFY(!QFileInfo::exists("/usr/bin/meterhost-cli"));
     QVERIFY(!QFileInfo::exists("/usr/share/applications/" + appId + ".desktop"));
 }
 
