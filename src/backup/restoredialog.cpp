@@ -5,7 +5,7 @@
 #include "backup/restoreplan.h"
 #include "registers/editvalue.h"
 #include "backup/backuphost.h"
-#include "console/remarktranslations.h"
+#include "texts/remarktranslations.h"
 
 #include <QCheckBox>
 #include <QCloseEvent>

@@ -2,7 +2,7 @@
 
 #include "cli/clioutput.h"
 #include "cli/exitcodes.h"
-#include "console/settingsstore.h"
+#include "settings/settingsstore.h"
 #include "link/portaddress.h"
 #include "modbus/replyassembly.h"
 #include "registers/registermap.h"

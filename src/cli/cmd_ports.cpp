@@ -1,7 +1,7 @@
 #include "cli/clioutput.h"
 #include "cli/exitcodes.h"
 #include "cli/usage.h"
-#include "console/settingsstore.h"
+#include "settings/settingsstore.h"
 #include "finder/portdiscovery.h"
 
 #include <QCoreApplication>

@@ -3,7 +3,7 @@
 #include "cli/scanports.h"
 #include "cli/stopsignals.h"
 #include "cli/usage.h"
-#include "console/settingsstore.h"
+#include "settings/settingsstore.h"
 #include "finder/meterscanner.h"
 #include "finder/scanorder.h"
 

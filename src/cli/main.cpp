@@ -2,8 +2,8 @@
 #include "cli/command.h"
 #include "cli/exitcodes.h"
 #include "cli/usage.h"
-#include "console/language.h"
-#include "console/settingsstore.h"
+#include "texts/language.h"
+#include "settings/settingsstore.h"
 
 #include <QCoreApplication>
 #include <QLocale>

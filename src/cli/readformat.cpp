@@ -1,7 +1,7 @@
 #include "cli/readformat.h"
 
 #include "app/appstate.h"
-#include "console/remarktranslations.h"
+#include "texts/remarktranslations.h"
 #include "link/linetime.h"
 #include "record/csvline.h"
 #include "record/readingnumbers.h"

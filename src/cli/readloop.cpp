@@ -3,7 +3,7 @@
 #include "cli/cliline.h"
 #include "cli/clioutput.h"
 #include "cli/stopsignals.h"
-#include "console/periodtimer.h"
+#include "session/periodtimer.h"
 
 #include <QCoreApplication>
 #include <QEventLoop>

@@ -2,8 +2,8 @@
 
 #include "app/conversionrules.h"
 #include "console/lampwidget.h"
-#include "console/periodtimer.h"
-#include "console/settingsstore.h"
+#include "session/periodtimer.h"
+#include "settings/settingsstore.h"
 #include "finder/portdiscovery.h"
 #include "serial/serialchannel.h"
 #include "session/linesession.h"

@@ -2,7 +2,7 @@
 
 #include "app/appstate.h"
 #include "app/conversionrules.h"
-#include "console/periodtimer.h"
+#include "session/periodtimer.h"
 #include "console/registerlist.h"
 #include "console/statusnotes.h"
 #include "modbus/replyassembly.h"

@@ -1,6 +1,6 @@
 #include "console/registerlist.h"
 
-#include "console/remarktranslations.h"
+#include "texts/remarktranslations.h"
 
 #include <QApplication>
 #include <QEvent>

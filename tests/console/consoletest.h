@@ -2,7 +2,7 @@
 
 #include "app/appstate.h"
 #include "console/mainwindow.h"
-#include "console/settingsstore.h"
+#include "settings/settingsstore.h"
 
 #include <QAbstractButton>
 #include <QSettings>

@@ -1,7 +1,7 @@
 #include "consoletest.h"
 
 #include "console/lampwidget.h"
-#include "console/periodtimer.h"
+#include "session/periodtimer.h"
 #include "console/registerlist.h"
 #include "serial/serialchannel.h"
 

@@ -2,7 +2,7 @@
 #include "ptypeer.h"
 
 #include "console/lampwidget.h"
-#include "console/periodtimer.h"
+#include "session/periodtimer.h"
 #include "console/registerlist.h"
 #include "modbus/replyassembly.h"
 #include "monitor/linkmonitor.h"

@@ -2,7 +2,7 @@
 #include "windowwalk.h"
 
 #include "console/lampwidget.h"
-#include "console/remarktranslations.h"
+#include "texts/remarktranslations.h"
 #include "backup/restoredialog.h"
 #include "finder/portdiscovery.h"
 #include "monitor/framedescription.h"

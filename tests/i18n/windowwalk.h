@@ -2,7 +2,7 @@
 
 #include "consoletest.h"
 
-#include "console/language.h"
+#include "texts/language.h"
 #include "console/registerlist.h"
 #include "registers/renderregisters.h"
 

@@ -15,7 +15,7 @@
 #include "record/measurementlog.h"
 #include "windowrig.h"
 
-#include "console/settingsstore.h"
+#include "settings/settingsstore.h"
 #include "modbus/replyassembly.h"
 
 #include <QApplication>

@@ -1,4 +1,4 @@
-#include "console/settingsstore.h"
+#include "settings/settingsstore.h"
 
 #include <QDateTime>
 #include <QFile>

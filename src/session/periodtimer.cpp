@@ -1,4 +1,4 @@
-#include "console/periodtimer.h"
+#include "session/periodtimer.h"
 
 PeriodTimer::PeriodTimer(QObject* parent)
     : QObject(parent)

@@ -1,4 +1,4 @@
-#include "console/remarktranslations.h"
+#include "texts/remarktranslations.h"
 
 #include <QCoreApplication>
 

@@ -1,4 +1,4 @@
-#include "console/language.h"
+#include "texts/language.h"
 
 #include <QCoreApplication>
 #include <QSettings>
