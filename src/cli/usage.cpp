@@ -28,7 +28,11 @@ bool parse(QCommandLineParser& parser, const QStringList& arguments, int& exitCo
         return false;
     }
     if (parser.isSet(help)) {
-        CliOutput::data(parser.helpText() + QLatin1Char('\n') + exitCodesText());
+        // The parser names the binary's path; the command's own name is what to type.
+        QString help = parser.helpText();
+        if (!arguments.isEmpty())
+            help.replace(QCoreApplication::arguments().constFirst(), arguments.constFirst());
+        CliOutput::data(help + QLatin1Char('\n') + exitCodesText());
         exitCode = ExitCode::Success;
         return false;
     }
