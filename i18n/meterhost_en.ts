@@ -2461,4 +2461,11 @@ Without --yes and no confirmation the exit code is 1.</translation>
         <translation>The meter&apos;s device address is now %1: use --id %1 from now on</translation>
     </message>
 </context>
+<context>
+    <name>FileSave</name>
+    <message>
+        <source>不是普通文件</source>
+        <translation>not a regular file</translation>
+    </message>
+</context>
 </TS>

@@ -1,6 +1,8 @@
 #include "backup/filesave.h"
 
 #include <QFile>
+#include <QCoreApplication>
+#include <QFileInfo>
 #include <QSaveFile>
 
 #include <cerrno>
@@ -24,6 +26,15 @@ bool save(const QString& path, const QByteArray& bytes, int& error, QString& err
     };
     error = 0;
     errorText.clear();
+    // The file is put in place by renaming a new one over it: over a device
+    // or a pipe (directly or through a link) that would replace the node
+    // itself, which root may do. Only a regular file, or none, is a target.
+    const QFileInfo target(path);
+    if (target.exists() && !QFileInfo(target.canonicalFilePath()).isFile()) {
+        error = EEXIST;
+        errorText = QCoreApplication::translate("FileSave", "不是普通文件");
+        return false;
+    }
     QSaveFile file(path);
     // Unbuffered: a buffered short write (a full disk, a size limit) is
     // dropped in flush() without an error, and commit() would keep half a file.

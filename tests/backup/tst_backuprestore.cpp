@@ -155,6 +155,8 @@ private slots:
     void failedSaveSaysWhy_data();
     void failedSaveSaysWhy();
     void savedFileIsWholeOrAbsent();
+    void saveNeverReplacesWhatIsNoFile_data();
+    void saveNeverReplacesWhatIsNoFile();
 
 private:
     // Starts the simulator, the window connected to it, and the log folder.
@@ -832,6 +834,34 @@ void TestBackupRestore::failedSaveSaysWhy()
     QCOMPARE(tool->lastMessage(), QStringLiteral("备份失败：%1 无法保存（%2）。").arg(path, cause));
     QVERIFY(!QFile::exists(path));
     QFile::setPermissions(folder_->filePath(QStringLiteral("locked")), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+}
+
+// A save puts a new file in place by renaming it over the old one; over a
+// pipe or a device, or a link to one, that would replace the node itself.
+void TestBackupRestore::saveNeverReplacesWhatIsNoFile_data()
+{
+    QTest::addColumn<bool>("throughLink");
+    QTest::newRow("a FIFO") << false;
+    QTest::newRow("a .csv link to a FIFO") << true;
+}
+
+void TestBackupRestore::saveNeverReplacesWhatIsNoFile()
+{
+    QFETCH(bool, throughLink);
+    const QString fifo = folder_->filePath(QStringLiteral("pipe"));
+    QVERIFY(::mkfifo(QFile::encodeName(fifo).constData(), 0600) == 0);
+    const QString target = throughLink ? folder_->filePath(QStringLiteral("link.csv")) : fifo;
+    if (throughLink)
+        QVERIFY(QFile::link(fifo, target));
+    int error = 0;
+    QString errorText;
+    QVERIFY(!BackupTool::saveFile(target, QByteArray("0,x,1,1,1\r\n"), error, errorText));
+    QVERIFY(!errorText.isEmpty());
+    struct stat status {};
+    QVERIFY(::stat(QFile::encodeName(fifo).constData(), &status) == 0);
+    QVERIFY(S_ISFIFO(status.st_mode));
+    if (throughLink)
+        QVERIFY(QFileInfo(target).isSymLink());
 }
 
 void TestBackupRestore::savedFileIsWholeOrAbsent()
