@@ -20,6 +20,9 @@ namespace {
 
 constexpr int ReadoutWidth = 150;
 constexpr int ValueTicks = 5;
+// Beside a value axis's title and labels: the chart's paddings around each,
+// its tick marks and a pixel or two of rounding.
+constexpr int AxisPadding = 16;
 
 // Fixed in size, so that a new value does not lay the window out again, and
 // opaque, so that it repaints alone.
@@ -178,12 +181,64 @@ int TrendStrip::plotColumns() const
     return std::max(1, int(chart->plotArea().width()));
 }
 
+int TrendStrip::labelRoom() const
+{
+    // The chart cuts a label that does not fit to "…" and lets an axis wider
+    // than the room run off the left edge: measure the labels it will draw,
+    // the ticks and both ends, in its own fonts.
+    const QFontMetricsF labels(valueAxis->labelsFont());
+    const QByteArray format = valueAxis->labelFormat().toLatin1();
+    double widest = 0;
+    const auto measure = [&](double value) {
+        widest = std::max(widest, labels.horizontalAdvance(QString::asprintf(format.constData(), value)));
+    };
+    const double low = valueAxis->min();
+    const double high = valueAxis->max();
+    measure(low);
+    measure(high);
+    const double step = valueAxis->tickInterval();
+    if (step > 0 && (high - low) / step < 100)
+        for (double k = std::ceil(low / step); k <= std::floor(high / step); ++k)
+            measure(k * step);
+    double title = 0;
+    if (!valueAxis->titleText().isEmpty())
+        title = QFontMetricsF(valueAxis->titleFont()).height();
+    return std::max(PlotLeft, int(std::ceil(widest + title)) + AxisPadding);
+}
+
+void TrendStrip::setPlotLeft(int left)
+{
+    if (left == plotLeft_)
+        return;
+    plotLeft_ = left;
+    placePlotArea();
+}
+
 void TrendStrip::placePlotArea()
 {
     const QSizeF size = chart->size();
     const int bottom = showsTimes_ ? PlotBottomWithTimes : PlotBottom;
-    chart->setPlotArea(QRectF(PlotLeft, PlotTop, std::max(10.0, size.width() - PlotLeft - PlotRight),
+    chart->setPlotArea(QRectF(plotLeft_, PlotTop, std::max(10.0, size.width() - plotLeft_ - PlotRight),
                               std::max(10.0, size.height() - PlotTop - bottom)));
+    placeTicks();
+}
+
+void TrendStrip::placeTicks()
+{
+    if (drawnDecimals_ < 0)
+        return;
+    // A round step no finer than the last digit shown, and no more labels
+    // than the strip's height holds: the chart gives each label an equal
+    // share of the axis and cuts one whose share, less 4 px above and below,
+    // is lower than its box (a little more than a line) to "…".
+    const double low = valueAxis->min();
+    const double high = valueAxis->max();
+    const double slot = 2 * QFontMetricsF(valueAxis->labelsFont()).height() + 8;
+    const int fit = std::max(2, int(chart->size().height() / slot));
+    double step = std::max(niceStep(high - low, ValueTicks), std::pow(10.0, -drawnDecimals_));
+    while (std::floor(high / step) - std::ceil(low / step) + 1 > fit)
+        step = niceStep(step * 1.001, 1);
+    valueAxis->setTickInterval(step);
 }
 
 bool TrendStrip::eventFilter(QObject* watched, QEvent* event)
@@ -246,9 +301,9 @@ void TrendStrip::draw(const std::vector<TrendPoint>& points, const std::vector<T
     if (valueRange != drawnValueRange_ || decimals != drawnDecimals_) {
         valueAxis->setLabelFormat(QStringLiteral("%.%1f").arg(std::clamp(decimals, 0, 4)));
         valueAxis->setRange(low, high);
-        // A round step no finer than the last digit shown.
-        valueAxis->setTickInterval(std::max(niceStep(high - low, ValueTicks), std::pow(10.0, -decimals)));
         drawnValueRange_ = valueRange;
+        drawnDecimals_ = decimals;
+        placeTicks();
         drawnGaps_.clear(); // the bands reach from the bottom to the top of the axis
     }
     if (points != drawnPoints_) {

@@ -21,7 +21,8 @@ class QValueAxis;
 class TrendStrip final : public QWidget {
     Q_OBJECT
 public:
-    // Space around the plot, the same in every strip so that their time axes line up.
+    // Space around the plot, the same in every strip so that their time axes
+    // line up; the left grows to the widest value axis of the window.
     static constexpr int PlotLeft = 64;
     static constexpr int PlotRight = 30;
     static constexpr int PlotTop = 8;
@@ -38,6 +39,10 @@ public:
 
     // Pixel columns of the plot: the reduction's resolution.
     int plotColumns() const;
+    // Room the value axis needs left of the plot for its title and its widest
+    // label over the range last drawn, at least PlotLeft.
+    int labelRoom() const;
+    void setPlotLeft(int left);
 
     // Draws one reduction; only what changed is handed to the chart.
     void draw(const std::vector<TrendPoint>& points, const std::vector<TrendGap>& gaps, const TrendStats& stats,
@@ -70,11 +75,13 @@ protected:
 
 private:
     void placePlotArea();
+    void placeTicks();
     void drawGaps(const std::vector<TrendGap>& gaps, double low, double high);
 
     QString name_;
     QString unit_;
     bool showsTimes_;
+    int plotLeft_ = PlotLeft;
     std::vector<TrendPoint> drawnPoints_;
     std::vector<TrendGap> drawnGaps_;
     QPointF drawnValueRange_;

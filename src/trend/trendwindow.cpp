@@ -1,8 +1,11 @@
 #include "trend/trendwindow.h"
 
+#include "backup/backuptexts.h"
+#include "backup/filesave.h"
 #include "trend/trendreading.h"
 #include "trend/trendstrip.h"
 
+#include <QBuffer>
 #include <QButtonGroup>
 #include <QDateTime>
 #include <QDir>
@@ -11,7 +14,6 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
-#include <QSaveFile>
 #include <QVBoxLayout>
 
 #include <cmath>
@@ -193,6 +195,13 @@ void TrendWindow::redraw()
         const auto n = static_cast<std::size_t>(c);
         strips[n]->draw(reduction.points[n], reduction.gaps, reduction.stats[n], decimals_[n], range);
     }
+    // One left edge for all, so the time axes stay aligned. A new width
+    // changes the columns, and the next redraw reduces again for them.
+    int left = TrendStrip::PlotLeft;
+    for (const TrendStrip* strip : strips)
+        left = std::max(left, strip->labelRoom());
+    for (TrendStrip* strip : strips)
+        strip->setPlotLeft(left);
     drawnRange_ = range;
     drawnVersion_ = history_.version();
     drawnDecimals_ = decimals_;
@@ -238,8 +247,12 @@ void TrendWindow::askWhereToSave()
         connect(saveDialog, &QFileDialog::fileSelected, this, [this](const QString& file) {
             const bool saved = saveImage(file);
             const QString shown = QDir::toNativeSeparators(file);
-            saveNote_ = [saved, shown] {
-                return saved ? tr("图片已保存：%1").arg(shown) : tr("无法保存图片：%1").arg(shown);
+            // The cause is worded anew with the rest on a language change.
+            saveNote_ = [saved, shown, error = saveError_, system = saveErrorText_] {
+                if (saved)
+                    return tr("图片已保存：%1").arg(shown);
+                const QString cause = BackupTexts::failureText(error, system);
+                return cause.isEmpty() ? tr("无法保存图片：%1").arg(shown) : tr("无法保存图片：%1（%2）").arg(shown, cause);
             };
             hoveredMs_ = std::nan("");
             hoverLabel->setText(saveNote_());
@@ -260,12 +273,12 @@ void TrendWindow::askWhereToSave()
 bool TrendWindow::saveImage(const QString& fileName)
 {
     redraw();
-    QSaveFile file(fileName);
-    if (!file.open(QIODevice::WriteOnly))
+    saveError_ = 0;
+    saveErrorText_.clear();
+    QByteArray png;
+    QBuffer buffer(&png);
+    if (!buffer.open(QIODevice::WriteOnly) || !charts->grab().save(&buffer, "PNG"))
         return false;
-    if (!charts->grab().save(&file, "PNG")) {
-        file.cancelWriting();
-        return false;
-    }
-    return file.commit();
+    // As the settings file is saved, so that the note can say why it failed.
+    return FileSave::save(fileName, png, saveError_, saveErrorText_);
 }

@@ -43,6 +43,9 @@ public:
     // Opens the save dialog (non-modal); saveImage writes the file.
     void askWhereToSave();
     bool saveImage(const QString& fileName);
+    // Why the last saveImage failed: errno where known (else 0) and the system's text.
+    int saveError() const { return saveError_; }
+    QString saveErrorText() const { return saveErrorText_; }
     QString imageFolder() const { return imageFolder_(); }
 
     const TrendRange& drawnRange() const { return drawnRange_; }
@@ -78,6 +81,8 @@ private:
     // none), or the outcome of a save, worded anew on a language change.
     double hoveredMs_;
     std::function<QString()> saveNote_;
+    int saveError_ = 0;
+    QString saveErrorText_;
 
     TrendRange drawnRange_;
     std::uint64_t drawnVersion_ = ~std::uint64_t(0);

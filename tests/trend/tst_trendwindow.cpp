@@ -1,5 +1,6 @@
 // The trend window on a history filled by the test, with the clock held still.
 
+#include "texts/language.h"
 #include "trend/trendhistory.h"
 #include "trend/trendstrip.h"
 #include "trend/trendwindow.h"
@@ -8,6 +9,8 @@
 #include <QAreaSeries>
 #include <QDateTimeAxis>
 #include <QFileDialog>
+#include <QGraphicsScene>
+#include <QGraphicsTextItem>
 #include <QImage>
 #include <QLabel>
 #include <QLineSeries>
@@ -54,9 +57,13 @@ private slots:
     void pauseHoldsTheViewWhileSamplesArrive();
     void curvesAndAxesFollowTheData();
     void valueAxisStaysWhileValuesFit();
+    void axisLabelsShowWholeNumbers_data();
+    void axisLabelsShowWholeNumbers();
     void gapIsDrawnAsAGap();
     void hoverShowsTheNearestReadings();
     void savesThePictureAsPng();
+    void failedSaveSaysWhy_data();
+    void failedSaveSaysWhy();
     void drawsNothingWhileClosed();
     void textsFollowALanguageChange();
     void saveNoteFollowsALanguageChange();
@@ -89,6 +96,7 @@ void TestTrendWindow::init()
 void TestTrendWindow::cleanup()
 {
     window_.reset();
+    Language::setEnglish(false);
 }
 
 void TestTrendWindow::show()
@@ -247,6 +255,90 @@ void TestTrendWindow::valueAxisStaysWhileValuesFit()
     QCOMPARE(window_->strips[0]->maxLabel->text(), QStringLiteral("14.00V"));
 }
 
+void TestTrendWindow::axisLabelsShowWholeNumbers_data()
+{
+    // Thirty readings from base to base + spread, a second apart.
+    QTest::addColumn<QList<double>>("base");
+    QTest::addColumn<QList<double>>("spread");
+    QTest::addColumn<bool>("english");
+    QTest::addColumn<int>("height");
+    const QList<double> large{30000, -2000, 65000, -40};
+    const QList<double> largeSpread{304.5, -35, 100, 38};
+    QTest::newRow("tens of thousands, Chinese") << large << largeSpread << false << 680;
+    QTest::newRow("tens of thousands, English") << large << largeSpread << true << 680;
+    QTest::newRow("tens of thousands, low window") << large << largeSpread << false << 520;
+    QTest::newRow("tens of thousands, tall window") << large << largeSpread << true << 1000;
+    QTest::newRow("six digits") << QList<double>{99990, -99990, 654321, 1200}
+                                << QList<double>{9, 9, 50000, 30} << false << 680;
+    QTest::newRow("a few volts") << QList<double>{12, 1.5, 18, 25} << QList<double>{0.4, 0.2, 3, 1} << true << 680;
+}
+
+void TestTrendWindow::axisLabelsShowWholeNumbers()
+{
+    QFETCH(QList<double>, base);
+    QFETCH(QList<double>, spread);
+    QFETCH(bool, english);
+    QFETCH(int, height);
+    for (int i = 0; i < 30; ++i) {
+        std::array<float, TrendChannelCount> values{};
+        for (int c = 0; c < TrendChannelCount; ++c)
+            values[std::size_t(c)] = float(base[c] + spread[c] * i / 29);
+        history_->append(now_ - 30'000 + i * 1000, values);
+    }
+    if (english) {
+        QVERIFY(Language::setEnglish(true));
+        QTRY_COMPARE(window_->windowTitle(), QStringLiteral("Trend"));
+    }
+    window_->resize(900, height);
+    show();
+    window_->setSpan(TrendSpan::OneMinute);
+    // The chart lays its axes out from posted events; a second drawing takes
+    // the columns of a plot that moved.
+    QCoreApplication::processEvents();
+    window_->redraw();
+    QCoreApplication::processEvents();
+
+    const qreal plotLeft = window_->strips[0]->chart->plotArea().left();
+    for (int c = 0; c < TrendChannelCount; ++c) {
+        const TrendStrip* strip = window_->strips[std::size_t(c)];
+        const QString name = strip->unit();
+        // The time axes line up.
+        QCOMPARE(strip->chart->plotArea().left(), plotLeft);
+        const QRectF plot = strip->chart->mapRectToScene(strip->chart->plotArea());
+        const QRectF shown = strip->view->mapToScene(strip->view->viewport()->rect()).boundingRect();
+        const QValueAxis* axis = strip->valueAxis;
+        const QFontMetricsF metrics(axis->labelsFont());
+        const QRegularExpression number(TableDecimals[std::size_t(c)] > 0
+                                            ? QStringLiteral("^-?\\d+\\.\\d{%1}$").arg(TableDecimals[std::size_t(c)])
+                                            : QStringLiteral("^-?\\d+$"));
+        int valueLabels = 0;
+        for (const QGraphicsItem* item : strip->chart->scene()->items()) {
+            const auto* text = dynamic_cast<const QGraphicsTextItem*>(item);
+            if (!text || !text->isVisible() || text->toPlainText().isEmpty())
+                continue;
+            const QString label = text->toPlainText();
+            const QRectF box = text->sceneBoundingRect();
+            const QString where = QStringLiteral("%1: \"%2\" at %3..%4, shown %5..%6")
+                                      .arg(name, label)
+                                      .arg(box.left())
+                                      .arg(box.right())
+                                      .arg(shown.left())
+                                      .arg(shown.right());
+            QVERIFY2(!label.endsWith(QStringLiteral("…")) && !label.endsWith(QStringLiteral("...")), qPrintable(where));
+            QVERIFY2(box.left() >= shown.left() && box.right() <= shown.right(), qPrintable(where));
+            if (box.right() > plot.left() || label == strip->unit())
+                continue; // the time axis below, or the title
+            // A value label: the whole number with the table's decimals, in a box that holds it.
+            ++valueLabels;
+            QVERIFY2(number.match(label).hasMatch(), qPrintable(where));
+            const double value = label.toDouble();
+            QVERIFY2(value >= axis->min() && value <= axis->max(), qPrintable(where));
+            QVERIFY2(text->boundingRect().width() >= metrics.horizontalAdvance(label), qPrintable(where));
+        }
+        QVERIFY2(valueLabels >= 2, qPrintable(QStringLiteral("%1: %2 labels").arg(name).arg(valueLabels)));
+    }
+}
+
 void TestTrendWindow::gapIsDrawnAsAGap()
 {
     // A level curve for 20 s, the line lost for 20 s, then 20 s more.
@@ -325,6 +417,47 @@ void TestTrendWindow::savesThePictureAsPng()
     static_cast<QDialog*>(window_->saveDialog)->accept();
     QTRY_VERIFY(QFile::exists(chosen));
     QVERIFY(window_->hoverLabel->text().contains(QStringLiteral("chosen.png")));
+}
+
+void TestTrendWindow::failedSaveSaysWhy_data()
+{
+    QTest::addColumn<bool>("fileInPlace");
+    QTest::newRow("folder missing") << false;
+    QTest::newRow("a file in place of the folder") << true;
+}
+
+void TestTrendWindow::failedSaveSaysWhy()
+{
+    QFETCH(bool, fileInPlace);
+    history_->append(now_ - 5000, {1, 2, 3, 4});
+    show();
+    // The folder chosen in the dialog goes away before the save, or a file
+    // takes its place.
+    const QString folder = folder_.filePath(fileInPlace ? QStringLiteral("plain") : QStringLiteral("missing"));
+    imageFolder_ = folder;
+    const QString chosen = QDir(folder).filePath(QStringLiteral("trend.png"));
+    window_->askWhereToSave();
+    QTRY_VERIFY(window_->saveDialog && window_->saveDialog->isVisible());
+    window_->saveDialog->selectFile(chosen);
+    QVERIFY(QDir(folder).removeRecursively());
+    if (fileInPlace) {
+        QFile plain(folder);
+        QVERIFY(plain.open(QIODevice::WriteOnly));
+        plain.write("not a folder");
+    }
+    static_cast<QDialog*>(window_->saveDialog)->accept();
+    const QString shown = QDir::toNativeSeparators(chosen);
+    QTRY_COMPARE(window_->hoverLabel->text(), QStringLiteral("无法保存图片：%1（文件夹不存在）").arg(shown));
+    QVERIFY(!QFile::exists(chosen));
+    QCOMPARE(QFileInfo(folder).isFile(), fileInPlace);
+
+    // Worded again in English, the cause too.
+    QVERIFY(Language::setEnglish(true));
+    QTRY_COMPARE(window_->hoverLabel->text(), QStringLiteral("Cannot save the picture: %1 (the folder does not exist)").arg(shown));
+    QVERIFY(Language::setEnglish(false));
+    QTRY_COMPARE(window_->hoverLabel->text(), QStringLiteral("无法保存图片：%1（文件夹不存在）").arg(shown));
+    QVERIFY(!window_->saveImage(chosen));
+    QVERIFY(window_->saveErrorText().size() > 0);
 }
 
 void TestTrendWindow::drawsNothingWhileClosed()
