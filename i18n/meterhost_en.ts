@@ -1646,6 +1646,10 @@
         <source>无法保存图片：%1</source>
         <translation>Cannot save the picture: %1</translation>
     </message>
+    <message>
+        <source>无法保存图片：%1（%2）</source>
+        <translation>Cannot save the picture: %1 (%2)</translation>
+    </message>
 </context>
 <context>
     <name>CliLog</name>
