@@ -40,7 +40,9 @@ DurableFile::Created createLogFile(const QString& folder)
     }
     const QString stem = QDir(folder).filePath(fileStem(QDateTime::currentDateTime()));
     for (int n = 1; n <= MaxSameSecondFiles; ++n) {
-        const QString candidate = n == 1 ? stem + QStringLiteral(".csv") : stem + QStringLiteral("-%1.csv").arg(n);
+        // "_" sorts after the "." of the second's first file, so a folder
+        // listed by name lists the files of a second in the order they began.
+        const QString candidate = n == 1 ? stem + QStringLiteral(".csv") : stem + QStringLiteral("_%1.csv").arg(n);
         file = DurableFile::createNew(candidate);
         if (file.fd >= 0 || file.error != EEXIST)
             break;

@@ -283,9 +283,13 @@ void TestMeasurementLog::filesInOneSecondNeverOverwrite()
         const QString stem = QFileInfo(a.filePath()).fileName().left(24);
         if (QFileInfo(c.filePath()).fileName().left(24) != stem || !stem.startsWith(QStringLiteral("QRVL_PM2-")))
             continue;
-        QCOMPARE(QFileInfo(a.filePath()).fileName(), stem + QStringLiteral("-2.csv"));
-        QCOMPARE(QFileInfo(b.filePath()).fileName(), stem + QStringLiteral("-3.csv"));
-        QCOMPARE(QFileInfo(c.filePath()).fileName(), stem + QStringLiteral("-4.csv"));
+        QCOMPARE(QFileInfo(a.filePath()).fileName(), stem + QStringLiteral("_2.csv"));
+        QCOMPARE(QFileInfo(b.filePath()).fileName(), stem + QStringLiteral("_3.csv"));
+        QCOMPARE(QFileInfo(c.filePath()).fileName(), stem + QStringLiteral("_4.csv"));
+        // Listed by name, the files of the second come in the order they began.
+        QStringList byName = QDir(folder).entryList({stem + QStringLiteral("*.csv")}, QDir::Files, QDir::Name);
+        QCOMPARE(byName, QStringList({stem + QStringLiteral(".csv"), stem + QStringLiteral("_2.csv"),
+                                      stem + QStringLiteral("_3.csv"), stem + QStringLiteral("_4.csv")}));
         QCOMPARE(fileBytes(folder + QLatin1Char('/') + stem + QStringLiteral(".csv")), QByteArray("keep"));
         QVERIFY(fileBytes(a.filePath()).startsWith("time,elapsed_s,"));
         return;
