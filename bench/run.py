@@ -172,8 +172,10 @@ def line_rate():
         for _ in range(runs):
             sim, device = start_sim("--frozen", "--baud", str(baud))
             try:
-                window.append(shipped_program(device, {"baud": baud, "period": "0.001", "seconds": seconds, "warmup": 2},
-                                              seconds))
+                options = {"baud": baud, "period": "0.001", "seconds": seconds, "warmup": 2}
+                if args.turnaround:
+                    options["turnaround"] = 1
+                window.append(shipped_program(device, options, seconds))
             finally:
                 stop(sim)
             sim, device = start_sim("--frozen", "--baud", str(baud))
@@ -191,6 +193,15 @@ def line_rate():
             "requests %d, discarded %d, line lost %d, slowest second %d tables"
             % (sum(f["requests"] for f in window), sum(f["discarded"] for f in window),
                sum(f["lost"] for f in window), slowest))
+        timed = [f for f in window if "turnaround_us" in f]
+        if timed:
+            char_us = 1e7 / baud
+            row(section, "the window's cycle in line times, median of each run's medians",
+                "request to the first byte of its answer %.0f µs, first to last byte %.0f µs, last byte to the next request %.0f µs (p90 %.0f µs)"
+                % tuple(statistics.median(f[k] for f in timed)
+                        for k in ("answer_us", "reply_us", "turnaround_us", "turnaround_p90_us")),
+                "the line: request 8 characters %.0f µs, silence 3.5 characters %.0f µs" % (8 * char_us, 3.5 * char_us),
+                "", "%d cycles" % sum(f["cycles"] for f in timed))
         rates = [f["rendered"] / f["seconds"] for f in reference]
         row(section, "libmodbus back to back", spread(rates) + " reads/s", old_ratio(rates),
             spread([r / limit for r in rates], "%.3f") + " of the limit",
@@ -348,6 +359,8 @@ def main():
     parser.add_argument("--only", default="1234", help="which benchmarks, e.g. 13")
     parser.add_argument("--line-seconds", type=int, default=0,
                         help="length of each line-rate run (default 20, 5 with --quick)")
+    parser.add_argument("--turnaround", action="store_true",
+                        help="also time the window's cycle from its own line times (a call more for every byte)")
     args = parser.parse_args()
     BIN.update(sim=os.path.join(args.build, "tools/meter-sim/meter-sim"),
                program=os.path.join(args.build, "src/app/meterhost"),

@@ -15,6 +15,12 @@
 // Without period the window is only shown and closed again (start-up figure).
 
 // trend=24小时 also opens the trend window on that span before connecting.
+// turnaround=1 also follows the window's bytesReceived and requestSent line
+// times (where the window has them) and adds, as medians over the cycles,
+//   answer_us=N reply_us=N turnaround_us=N turnaround_p90_us=N cycles=N
+// from a request to the first byte of its answer, from that byte to the last
+// before the next request, and from that last byte to the next request. Off
+// by default: it adds a call for every byte received.
 
 #include "../processstats.h"
 
@@ -104,6 +110,23 @@ public slots:
             ++requests_;
     }
     void onLost() { ++lost_; }
+    void onBytes(const QByteArray&, qint64 lineTimeUs)
+    {
+        if (firstByteUs_ < 0)
+            firstByteUs_ = lineTimeUs;
+        lastByteUs_ = lineTimeUs;
+    }
+    void onSentAt(const QByteArray&, qint64 lineTimeUs)
+    {
+        if (measuring_ && sentUs_ >= 0 && firstByteUs_ >= 0) {
+            answerUs_.push_back(firstByteUs_ - sentUs_);
+            replyUs_.push_back(lastByteUs_ - firstByteUs_);
+            turnaroundUs_.push_back(lineTimeUs - lastByteUs_);
+        }
+        sentUs_ = lineTimeUs;
+        firstByteUs_ = -1;
+        lastByteUs_ = -1;
+    }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override
@@ -135,7 +158,7 @@ private:
         for (int i = 0; i < meta->methodCount(); ++i) {
             const QMetaMethod m = meta->method(i);
             if (m.methodType() == QMetaMethod::Signal && m.name() == signal) {
-                const int s = metaObject()->indexOfSlot(slot);
+                const int s = metaObject()->indexOfSlot(QMetaObject::normalizedSignature(slot).constData());
                 connect(sender, m, this, metaObject()->method(s));
                 return;
             }
@@ -154,6 +177,10 @@ private:
         listen(window_, "tableRendered", "onRendered()");
         listen(window_, "replyDiscarded", "onDiscarded()");
         listen(window_, "requestSent", "onSent()");
+        if (options_.value(QStringLiteral("turnaround")) == QLatin1String("1")) {
+            listen(window_, "bytesReceived", "onBytes(QByteArray,qint64)");
+            listen(window_, "requestSent", "onSentAt(QByteArray,qint64)");
+        }
         if (QObject* channel = window_->findChild<QObject*>(QStringLiteral("端口1")))
             listen(channel, "deviceLost", "onLost()");
         if (options_.contains(QStringLiteral("baud"))) {
@@ -230,11 +257,25 @@ private:
                                    .arg(double(reader.cpuNs - readerAtStart_.cpuNs) / 1e9, 0, 'f', 4)
                                    .arg(reader.wakes - readerAtStart_.wakes)
                                    .arg(seconds.join(QLatin1Char(',')));
+        QString cycleLine;
+        if (!turnaroundUs_.isEmpty())
+            cycleLine = QStringLiteral("answer_us=%1 reply_us=%2 turnaround_us=%3 turnaround_p90_us=%4 cycles=%5\n")
+                            .arg(percentile(answerUs_, 50))
+                            .arg(percentile(replyUs_, 50))
+                            .arg(percentile(turnaroundUs_, 50))
+                            .arg(percentile(turnaroundUs_, 90))
+                            .arg(turnaroundUs_.size());
         QFile out(options_.value(QStringLiteral("out")));
         if (out.open(QIODevice::WriteOnly | QIODevice::Truncate))
-            out.write(line.toUtf8());
+            out.write((line + cycleLine).toUtf8());
         if (window_)
             window_->close();
+    }
+
+    static qint64 percentile(QList<qint64> values, int p)
+    {
+        std::sort(values.begin(), values.end());
+        return values.value((values.size() - 1) * p / 100);
     }
 
     QHash<QString, QString> options_;
@@ -252,6 +293,12 @@ private:
     long long rendered_ = 0;
     long long discarded_ = 0;
     long long lost_ = 0;
+    qint64 sentUs_ = -1;
+    qint64 firstByteUs_ = -1;
+    qint64 lastByteUs_ = -1;
+    QList<qint64> answerUs_;
+    QList<qint64> replyUs_;
+    QList<qint64> turnaroundUs_;
 };
 
 } // namespace
