@@ -2,12 +2,12 @@
 
 #include "app/appstate.h"
 #include "backup/backupfile.h"
-#include "backup/filesave.h"
-#include "backup/restoredialog.h"
 #include "backup/backuphost.h"
 #include "backup/backuptexts.h"
-#include "session/linesession.h"
+#include "backup/filesave.h"
+#include "backup/restoredialog.h"
 #include "modbus/modbuswire.h"
+#include "session/linesession.h"
 
 #include <QDir>
 #include <QFile>

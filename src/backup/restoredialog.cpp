@@ -2,9 +2,9 @@
 
 #include "app/appstate.h"
 #include "app/conversionrules.h"
+#include "backup/backuphost.h"
 #include "backup/restoreplan.h"
 #include "registers/editvalue.h"
-#include "backup/backuphost.h"
 #include "texts/remarktranslations.h"
 
 #include <QCheckBox>

@@ -2,11 +2,11 @@
 
 #include "cli/clioutput.h"
 #include "cli/exitcodes.h"
-#include "settings/settingsstore.h"
 #include "link/portaddress.h"
 #include "modbus/replyassembly.h"
 #include "registers/registermap.h"
 #include "serial/serialchannel.h"
+#include "settings/settingsstore.h"
 
 #include <QCoreApplication>
 #include <QEventLoop>

@@ -1,8 +1,8 @@
 #include "cli/clioutput.h"
 #include "cli/exitcodes.h"
 #include "cli/usage.h"
-#include "settings/settingsstore.h"
 #include "finder/portdiscovery.h"
+#include "settings/settingsstore.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>

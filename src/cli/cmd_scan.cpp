@@ -3,9 +3,9 @@
 #include "cli/scanports.h"
 #include "cli/stopsignals.h"
 #include "cli/usage.h"
-#include "settings/settingsstore.h"
 #include "finder/meterscanner.h"
 #include "finder/scanorder.h"
+#include "settings/settingsstore.h"
 
 #include <QCoreApplication>
 #include <QEventLoop>

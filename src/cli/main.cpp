@@ -2,8 +2,8 @@
 #include "cli/command.h"
 #include "cli/exitcodes.h"
 #include "cli/usage.h"
-#include "texts/language.h"
 #include "settings/settingsstore.h"
+#include "texts/language.h"
 
 #include <QCoreApplication>
 #include <QLocale>

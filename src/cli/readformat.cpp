@@ -1,12 +1,12 @@
 #include "cli/readformat.h"
 
 #include "app/appstate.h"
-#include "texts/remarktranslations.h"
 #include "link/linetime.h"
 #include "record/csvline.h"
 #include "record/readingnumbers.h"
 #include "registers/memorytable.h"
 #include "registers/renderregisters.h"
+#include "texts/remarktranslations.h"
 
 #include <QDateTime>
 #include <QJsonArray>

@@ -1,13 +1,13 @@
 #include "console/mainwindow.h"
 
 #include "app/conversionrules.h"
+#include "app/settingkeys.h"
 #include "console/lampwidget.h"
-#include "session/periodtimer.h"
-#include "settings/settingsstore.h"
 #include "finder/portdiscovery.h"
 #include "serial/serialchannel.h"
 #include "session/linesession.h"
-#include "app/settingkeys.h"
+#include "session/periodtimer.h"
+#include "settings/settingsstore.h"
 
 #include <QCheckBox>
 #include <QComboBox>

@@ -3,13 +3,13 @@
 #include "app/appstate.h"
 #include "app/conversionrules.h"
 #include "app/settingkeys.h"
-#include "session/periodtimer.h"
 #include "console/registerlist.h"
-#include "settings/settingsstore.h"
 #include "console/statusnotes.h"
-#include "session/linesession.h"
 #include "registers/editvalue.h"
 #include "registers/writelimit.h"
+#include "session/linesession.h"
+#include "session/periodtimer.h"
+#include "settings/settingsstore.h"
 
 #include <QComboBox>
 

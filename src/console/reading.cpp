@@ -2,13 +2,13 @@
 
 #include "app/appstate.h"
 #include "app/conversionrules.h"
-#include "session/periodtimer.h"
 #include "console/registerlist.h"
 #include "console/statusnotes.h"
-#include "modbus/replyassembly.h"
 #include "link/linetime.h"
+#include "modbus/replyassembly.h"
 #include "registers/renderregisters.h"
 #include "session/linesession.h"
+#include "session/periodtimer.h"
 
 #include <QCheckBox>
 #include <QLineEdit>

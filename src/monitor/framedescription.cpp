@@ -1,9 +1,9 @@
 #include "monitor/framedescription.h"
 
 #include "app/conversionrules.h"
+#include "link/linetime.h"
 #include "monitor/trafficcapture.h"
 #include "registers/registermap.h"
-#include "link/linetime.h"
 
 #include <QRegularExpression>
 

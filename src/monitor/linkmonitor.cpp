@@ -1,9 +1,9 @@
 #include "monitor/linkmonitor.h"
 
+#include "link/linetime.h"
 #include "modbus/replyassembly.h"
 #include "monitor/framedescription.h"
 #include "monitor/monitorwindow.h"
-#include "link/linetime.h"
 #include "serial/serialchannel.h"
 
 #include <QEvent>

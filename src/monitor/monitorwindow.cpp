@@ -1,8 +1,8 @@
 #include "monitor/monitorwindow.h"
 
+#include "link/linetime.h"
 #include "monitor/trafficcapture.h"
 #include "monitor/trafficmodel.h"
-#include "link/linetime.h"
 
 #include <QCheckBox>
 #include <QDir>

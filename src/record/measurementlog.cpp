@@ -1,8 +1,8 @@
 #include "record/measurementlog.h"
 
+#include "link/linetime.h"
 #include "record/csvline.h"
 #include "record/readingnumbers.h"
-#include "link/linetime.h"
 
 #include <QDateTime>
 #include <QDir>

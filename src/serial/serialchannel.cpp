@@ -1,8 +1,8 @@
 #include "serial/serialchannel.h"
 
+#include "link/linetime.h"
 #include "registers/registercount.h"
 #include "serial/channeltesthook.h"
-#include "link/linetime.h"
 #include "serial/portname.h"
 
 #include <QDeadlineTimer>

@@ -1,7 +1,7 @@
 #include "trend/trendcontrols.h"
 
-#include "record/readingnumbers.h"
 #include "link/linetime.h"
+#include "record/readingnumbers.h"
 #include "trend/trendreading.h"
 #include "trend/trendwindow.h"
 
