@@ -1932,10 +1932,6 @@ Options of each command: meterhost-cli COMMAND --help
         <source>输出格式：table、json 或 csv（终端上默认 table，否则 json）</source>
         <translation>Output format: table, json or csv (default: table on a terminal, else json)</translation>
     </message>
-    <message>
-        <source>未知的格式：%1</source>
-        <translation>Unknown format: %1</translation>
-    </message>
 </context>
 <context>
     <name>Usage</name>
@@ -1954,6 +1950,10 @@ Options of each command: meterhost-cli COMMAND --help
   3  no answer from the meter, or only invalid answers
   4  the meter refused (exception reply) or a value read back differed
   5  a file could not be read or written</translation>
+    </message>
+    <message>
+        <source>未知的格式：%1</source>
+        <translation>Unknown format: %1</translation>
     </message>
 </context>
 <context>
@@ -1984,10 +1984,6 @@ that lead to it; then the COM numbers the settings map to other devices.</transl
     <message>
         <source>多余的参数：%1</source>
         <translation>Unexpected arguments: %1</translation>
-    </message>
-    <message>
-        <source>未知的格式：%1</source>
-        <translation>Unknown format: %1</translation>
     </message>
     <message>
         <source>本机未检测到串口，设置中也没有映射的 COM 编号</source>
@@ -2070,10 +2066,6 @@ port could be opened.</translation>
     <message>
         <source>多余的参数：%1</source>
         <translation>Unexpected arguments: %1</translation>
-    </message>
-    <message>
-        <source>未知的格式：%1</source>
-        <translation>Unknown format: %1</translation>
     </message>
     <message>
         <source>端口无效：%1</source>

@@ -123,11 +123,9 @@ int runPorts(const QStringList& arguments)
         return exit;
     if (!parser.positionalArguments().isEmpty())
         return Usage::fail(tr("多余的参数：%1").arg(parser.positionalArguments().join(QLatin1Char(' '))));
-    const QString format = parser.isSet(formatOption)
-                               ? parser.value(formatOption)
-                               : (CliOutput::stdoutIsTerminal() ? QStringLiteral("table") : QStringLiteral("json"));
-    if (format != QLatin1String("table") && format != QLatin1String("json"))
-        return Usage::fail(tr("未知的格式：%1").arg(format));
+    const QString format = Usage::chosenFormat(parser, formatOption, {QStringLiteral("table"), QStringLiteral("json")});
+    if (format.isEmpty())
+        return ExitCode::Usage;
 
     const auto settings = SettingsStore::openUserSettings();
     const std::vector<Listed> ports = listPorts(*settings);

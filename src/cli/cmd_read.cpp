@@ -23,11 +23,10 @@ int runRead(const QStringList& arguments)
         return exit;
     if (!line.takeOptions(parser))
         return Usage::fail(line.error());
-    const QString chosen = parser.isSet(format) ? parser.value(format)
-                                                : (CliOutput::stdoutIsTerminal() ? QStringLiteral("table")
-                                                                                 : QStringLiteral("json"));
-    if (chosen != QLatin1String("table") && chosen != QLatin1String("json") && chosen != QLatin1String("csv"))
-        return Usage::fail(tr("未知的格式：%1").arg(chosen));
+    const QString chosen = Usage::chosenFormat(parser, format, {QStringLiteral("table"), QStringLiteral("json"),
+                                                                QStringLiteral("csv")});
+    if (chosen.isEmpty())
+        return ExitCode::Usage;
 
     if (!line.open())
         return ExitCode::PortFailed;

@@ -39,6 +39,17 @@ bool parse(QCommandLineParser& parser, const QStringList& arguments, int& exitCo
     return true;
 }
 
+QString chosenFormat(const QCommandLineParser& parser, const QCommandLineOption& option, const QStringList& allowed)
+{
+    const QString format = parser.isSet(option)
+                               ? parser.value(option)
+                               : (CliOutput::stdoutIsTerminal() ? QStringLiteral("table") : QStringLiteral("json"));
+    if (allowed.contains(format))
+        return format;
+    fail(QCoreApplication::translate("Usage", "未知的格式：%1").arg(format));
+    return {};
+}
+
 int fail(const QString& message)
 {
     CliOutput::message(message);

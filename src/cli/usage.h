@@ -13,6 +13,9 @@ namespace Usage {
 bool parse(QCommandLineParser& parser, const QStringList& arguments, int& exitCode);
 // Says what is wrong on stderr; returns ExitCode::Usage.
 int fail(const QString& message);
+// The value of a --format option, or table on a terminal and json elsewhere;
+// empty, with the reason said on stderr, when it is none of allowed.
+QString chosenFormat(const QCommandLineParser& parser, const QCommandLineOption& option, const QStringList& allowed);
 // The exit codes, for every --help.
 QString exitCodesText();
 
