@@ -3,6 +3,7 @@
 // logs folder, %E the configuration folder) and its Environment=, against
 // meter-sim; stopped with the unit's KillSignal, it leaves a whole, synced log
 // and exits 0, which systemd counts as a clean stop.
+#include "../packaging/unitfile.h"
 #include "cliprocess.h"
 #include "simprocess.h"
 
@@ -18,29 +19,6 @@
 #include <csignal>
 
 namespace {
-
-// section/key -> values, in order.
-QMap<QString, QStringList> readUnit(const QString& path)
-{
-    QMap<QString, QStringList> keys;
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
-        return keys;
-    QString section;
-    for (const QString& raw : QString::fromUtf8(file.readAll()).split(u'\n')) {
-        const QString line = raw.trimmed();
-        if (line.isEmpty() || line.startsWith(u'#'))
-            continue;
-        if (line.startsWith(u'[')) {
-            section = line.mid(1, line.size() - 2);
-            continue;
-        }
-        const qsizetype eq = line.indexOf(u'=');
-        if (eq > 0)
-            keys[section + u'/' + line.left(eq)] << line.mid(eq + 1);
-    }
-    return keys;
-}
 
 int signalNamed(const QString& name)
 {

@@ -4,6 +4,7 @@
 // command-line program with a manual and a bash completion that know each of its commands
 // and options, and an example systemd unit that systemd-analyze accepts.
 #include "packagetest.h"
+#include "unitfile.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -78,29 +79,6 @@ QSet<QString> helpOptions(const QString& help)
         options << match.captured(2);
     }
     return options;
-}
-
-// The systemd unit's keys, section/key -> values in order.
-QMap<QString, QStringList> readUnit(const QString& path)
-{
-    QMap<QString, QStringList> keys;
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
-        return keys;
-    QString section;
-    for (const QString& raw : QString::fromUtf8(file.readAll()).split(u'\n')) {
-        const QString line = raw.trimmed();
-        if (line.isEmpty() || line.startsWith(u'#'))
-            continue;
-        if (line.startsWith(u'[')) {
-            section = line.mid(1, line.size() - 2);
-            continue;
-        }
-        const qsizetype eq = line.indexOf(u'=');
-        if (eq > 0)
-            keys[section + u'/' + line.left(eq)] << line.mid(eq + 1);
-    }
-    return keys;
 }
 
 } // namespace
