@@ -4,6 +4,8 @@
 // English, with a settings folder of its own; and the log's lines read back
 // by the rules its format states.
 
+#include "../record/lineregisters.h"
+
 #include <QByteArray>
 #include <QDeadlineTimer>
 #include <QFile>
@@ -88,35 +90,6 @@ inline QList<QByteArray> rawLines(const QByteArray& bytes)
 }
 
 using Registers = std::array<std::uint16_t, 42>;
-
-// A data line's raw register values, as a reader of the file gets them back:
-// the raw columns as they are; a scaled one is its digits without the point,
-// with the offsets that carry the sign of registers 5 and 25.
-inline bool rawOfLine(QByteArray line, Registers& values)
-{
-    static const std::set<int> logsRaw{0, 1, 2, 18, 19, 20, 21, 23, 27, 28, 29, 30, 31, 32, 33, 35, 36, 37, 38, 39, 40, 41};
-    if (line.endsWith("\r\n"))
-        line.chop(2);
-    const QList<QByteArray> fields = line.split(',');
-    if (fields.size() != 44)
-        return false;
-    for (int r = 0; r < 42; ++r) {
-        QByteArray field = fields[r + 2];
-        const bool negative = field.startsWith('-');
-        if (!logsRaw.count(r))
-            field.replace("-", "").replace(".", "");
-        bool ok = false;
-        int value = field.toInt(&ok);
-        if (!ok)
-            return false;
-        if (r == 5 && negative)
-            value += 4096;
-        if (r == 25 && !negative)
-            value += 100;
-        values[std::size_t(r)] = std::uint16_t(value);
-    }
-    return true;
-}
 
 // The registers of meter-sim's "read K v0 .. v41" lines (--dump), in order.
 inline std::vector<Registers> dumpedReads(const QByteArray& output)

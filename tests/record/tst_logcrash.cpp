@@ -10,6 +10,7 @@
 // to the file), and after each line the log wrote, the count of lines.
 
 #include "faultrig.h"
+#include "lineregisters.h"
 #include "logtest.h"
 #include "record/logcontrols.h"
 #include "record/measurementlog.h"
@@ -82,34 +83,6 @@ RegisterValues registersOfHex(const QByteArray& hex)
     for (int r = 0; r < 42 && 4 + 2 * r < frame.size(); ++r)
         values[std::size_t(r)] = std::uint16_t(std::uint8_t(frame[3 + 2 * r]) << 8 | std::uint8_t(frame[4 + 2 * r]));
     return values;
-}
-
-// Raw register values back from a data line, by the rules a reader of the
-// file would use: raw columns as they are; scaled ones as their digits without
-// the point, with the offsets that carry the sign of registers 5 and 25.
-bool rawOfLine(const QByteArray& line, RegisterValues& values)
-{
-    static const std::set<int> logsRaw{0, 1, 2, 18, 19, 20, 21, 23, 27, 28, 29, 30, 31, 32, 33, 35, 36, 37, 38, 39, 40, 41};
-    const QList<QByteArray> fields = line.split(',');
-    if (fields.size() != 44)
-        return false;
-    for (int r = 0; r < 42; ++r) {
-        QByteArray field = fields[r + 2];
-        const bool negative = field.startsWith('-');
-        if (!logsRaw.count(r)) {
-            field.replace("-", "").replace(".", "");
-        }
-        bool ok = false;
-        int value = field.toInt(&ok);
-        if (!ok)
-            return false;
-        if (r == 5 && negative)
-            value += 4096;
-        if (r == 25 && !negative)
-            value += 100;
-        values[std::size_t(r)] = std::uint16_t(value);
-    }
-    return true;
 }
 
 } // namespace
