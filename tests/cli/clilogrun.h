@@ -16,7 +16,6 @@
 
 #include <array>
 #include <cstdint>
-#include <set>
 
 class CliProcess {
 public:

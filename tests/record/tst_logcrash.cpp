@@ -29,7 +29,6 @@
 
 #include <csignal>
 #include <fcntl.h>
-#include <set>
 #include <unistd.h>
 
 namespace {
