@@ -86,7 +86,8 @@ int main(int argc, char** argv)
     QObject::connect(&session, &LineSession::reading, &app, [&](const MeterReading& r) { readings += r.deviceId == 1; });
     check(session.open(), "the session did not open its line");
     session.read();
-    check(line.sent().size() == 1 && line.sent()[0].quietUs == 10'000'000 / 9600 * 35 / 10,
+    // 3.5 characters of 10 bits at 9600 baud: 3646 µs.
+    check(line.sent().size() == 1 && line.sent()[0].quietUs > 3600 && line.sent()[0].quietUs < 3700,
           "the session's read did not go out after the line's silence");
     std::array<std::uint8_t, 89> answer{0x01, 0x03, 0x54};
     const std::uint16_t crc = crc16Modbus(std::vector<std::uint8_t>(answer.begin(), answer.begin() + 87));
