@@ -2,20 +2,11 @@
 
 #include "session/linesession.h"
 
-namespace {
-
-// Past the session's response timeout, so that the next attempt's read is
-// sent even when the last request went unanswered.
-constexpr int AttemptMs = LineSession::ResponseTimeoutMs + 500;
-
-} // namespace
-
 FreshRead::FreshRead(LineSession& session, QObject* parent)
     : QObject(parent)
     , session_(session)
 {
     timer_.setSingleShot(true);
-    timer_.setInterval(AttemptMs);
     connect(&timer_, &QTimer::timeout, this, &FreshRead::onTimeout);
     connect(&session_, &LineSession::reading, this, [this](const MeterReading& reading) { onReading(reading.bytes()); });
 }
@@ -36,7 +27,10 @@ void FreshRead::cancel()
 void FreshRead::attempt()
 {
     ++attempts_;
-    timer_.start();
+    // Past the session's response timeout (which the command line may have
+    // changed), so that the next attempt's read is sent even when the last
+    // request went unanswered.
+    timer_.start(session_.responseTimeoutMs() + 500);
     session_.read();
 }
 

@@ -17,7 +17,6 @@ RestoreRun::RestoreRun(LineSession& session, const AppState& state, std::functio
     , readBack_(session)
 {
     answerTimer_.setSingleShot(true);
-    answerTimer_.setInterval(AnswerMs);
     connect(&answerTimer_, &QTimer::timeout, this, &RestoreRun::onAnswerTimeout);
     connect(&session_, &LineSession::writeFinished, this, &RestoreRun::onWriteFinished);
     connect(&readBack_, &FreshRead::finished, this, &RestoreRun::onReadBack);
@@ -48,7 +47,7 @@ void RestoreRun::next()
     const int value = clampToWriteLimit(state_.limitList, step.address, step.value);
     written_[current_] = value;
     deviceIdBefore_ = session_.deviceId();
-    answerTimer_.start();
+    answerTimer_.start(answerMs());
     session_.write(step.address, value);
     // As an edit of the row: the device ID follows the address at once.
     if (step.address == 0 && followAddress_)

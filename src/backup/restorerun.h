@@ -39,7 +39,7 @@ public:
 
     // How long a write may wait for its echo: the session's response timeout
     // and the same again for a loaded machine.
-    static constexpr int AnswerMs = 2 * LineSession::ResponseTimeoutMs;
+    int answerMs() const { return 2 * session_.responseTimeoutMs(); }
 
     // state gives the write limits; followAddress is told the device ID to
     // use from now on when register 0 is written (and again the old one

@@ -5,15 +5,18 @@
 #include <QProcessEnvironment>
 
 #include <cerrno>
+#include <functional>
 #include <cstdlib>
 #include <fcntl.h>
 #include <poll.h>
 #include <termios.h>
 #include <unistd.h>
 
-CliRun runCli(const QTemporaryDir& config, const QStringList& arguments, int timeoutMs)
+namespace {
+
+CliRun runWith(QProcess& process, const QTemporaryDir& config, const QStringList& arguments, int timeoutMs,
+               const std::function<void()>& started)
 {
-    QProcess process;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("LANG"), QStringLiteral("C.UTF-8"));
     env.remove(QStringLiteral("LC_ALL"));
@@ -24,7 +27,7 @@ CliRun runCli(const QTemporaryDir& config, const QStringList& arguments, int tim
     CliRun run;
     if (!process.waitForStarted(5000))
         return run;
-    process.closeWriteChannel();
+    started();
     if (!process.waitForFinished(timeoutMs)) {
         process.kill();
         process.waitForFinished(5000);
@@ -33,6 +36,33 @@ CliRun runCli(const QTemporaryDir& config, const QStringList& arguments, int tim
     run.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
     run.out = QString::fromUtf8(process.readAllStandardOutput());
     run.err = QString::fromUtf8(process.readAllStandardError());
+    return run;
+}
+
+} // namespace
+
+CliRun runCli(const QTemporaryDir& config, const QStringList& arguments, int timeoutMs)
+{
+    QProcess process;
+    return runWith(process, config, arguments, timeoutMs, [&process] { process.closeWriteChannel(); });
+}
+
+CliRun runCliTyping(const QTemporaryDir& config, const QStringList& arguments, const QByteArray& typed, int timeoutMs)
+{
+    const int master = ::posix_openpt(O_RDWR | O_NOCTTY);
+    if (master < 0 || ::grantpt(master) != 0 || ::unlockpt(master) != 0) {
+        if (master >= 0)
+            ::close(master);
+        return {};
+    }
+    QProcess process;
+    process.setStandardInputFile(QString::fromLocal8Bit(::ptsname(master)));
+    // What is typed waits in the terminal's line buffer until the program reads.
+    const CliRun run = runWith(process, config, arguments, timeoutMs, [&] {
+        if (!typed.isEmpty() && ::write(master, typed.constData(), std::size_t(typed.size())) != typed.size())
+            process.kill();
+    });
+    ::close(master);
     return run;
 }
 

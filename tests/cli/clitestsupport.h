@@ -22,6 +22,10 @@ struct CliRun {
     QString err;
 };
 CliRun runCli(const QTemporaryDir& config, const QStringList& arguments, int timeoutMs = 30000);
+// The same with stdin a terminal (a pseudo-terminal of the test's own) on
+// which `typed` has been typed; stdout and stderr stay pipes.
+CliRun runCliTyping(const QTemporaryDir& config, const QStringList& arguments, const QByteArray& typed,
+                    int timeoutMs = 30000);
 
 // The Modbus bits a test needs, computed here bit by bit, not by the program's code.
 namespace TestModbus {

@@ -78,6 +78,8 @@ private slots:
     void helpListsTheExitCodes();
     void noQtGuiAndNoDisplay();
     void pymodbusMetersValues();
+    void speaksTheLanguageAsked_data();
+    void speaksTheLanguageAsked();
 
 private:
     QString config() const { return config_.path(); }
@@ -398,6 +400,56 @@ void TestCliRead::pymodbusMetersValues()
     QCOMPARE(registers.size(), 42);
     for (int r = 0; r < 42; ++r)
         QCOMPARE(registers[r].toObject().value("raw").toInt(), values[std::size_t(r)]);
+}
+
+void TestCliRead::speaksTheLanguageAsked_data()
+{
+    QTest::addColumn<QString>("lang");
+    QTest::addColumn<QString>("setting"); // the language key of the settings; empty: none
+    QTest::addColumn<bool>("chinese");
+
+    QTest::newRow("C locale") << "C.UTF-8" << "" << false;
+    QTest::newRow("Chinese locale") << "zh_CN.UTF-8" << "" << true;
+    QTest::newRow("C locale, setting zh") << "C.UTF-8" << "zh" << true;
+    QTest::newRow("Chinese locale, setting en") << "zh_CN.UTF-8" << "en" << false;
+}
+
+void TestCliRead::speaksTheLanguageAsked()
+{
+    QFETCH(QString, lang);
+    QFETCH(QString, setting);
+    QFETCH(bool, chinese);
+
+    QTemporaryDir folder;
+    QVERIFY(folder.isValid());
+    if (!setting.isEmpty()) {
+        QFile conf(folder.filePath("QRVL_PM4.conf"));
+        QVERIFY(conf.open(QIODevice::WriteOnly));
+        conf.write("[General]\nlanguage=" + setting.toLatin1() + "\n");
+    }
+    const auto run = [&](const QStringList& arguments) {
+        QProcess process;
+        QProcessEnvironment env = cliEnvironment(folder.path());
+        env.insert(QStringLiteral("LANG"), lang);
+        process.setProcessEnvironment(env);
+        process.start(QStringLiteral(METERHOST_CLI_PATH), arguments);
+        process.waitForFinished(30000);
+        return std::make_pair(QString::fromUtf8(process.readAllStandardOutput()),
+                              QString::fromUtf8(process.readAllStandardError()));
+    };
+
+    // The overview's exit codes, a message on stderr and a remark in the table.
+    const auto [help, helpErr] = run({"--help"});
+    QVERIFY2(help.contains(chinese ? "\n退出码：\n" : "\nExit codes:\n"), qPrintable(help));
+    SimProcess sim;
+    QVERIFY(startFrozen(sim, {"--silent"}));
+    const auto [silentOut, silentErr] = run({"read", "--port", sim.device(), "--timeout", "200"});
+    QVERIFY2(silentErr.contains(chinese ? "仪表无应答（200 ms）" : "No answer from the meter (200 ms)"), qPrintable(silentErr));
+    SimProcess frozen;
+    QVERIFY(startFrozen(frozen));
+    const auto [table, tableErr] = run({"read", "--port", frozen.device(), "--format", "table"});
+    const QString first = table.section(u'\n', 0, 0);
+    QVERIFY2(first.contains(chinese ? "地址:0000H" : "Address:0000H"), qPrintable(table + tableErr));
 }
 
 QTEST_GUILESS_MAIN(TestCliRead)

@@ -31,6 +31,9 @@ private slots:
     void unreadableFile_data();
     void unreadableFile();
     void refusedWriteStopsTheRun();
+    void answerAtThePrompt_data();
+    void answerAtThePrompt();
+    void slowMeterWithinTheTimeout();
 
 private:
     QString writeFile(const QByteArray& bytes);
@@ -341,6 +344,54 @@ void TestCliRestore::refusedWriteStopsTheRun()
     QVERIFY2(run.out.contains(QRegularExpression(QStringLiteral("^register 14: not tried"), QRegularExpression::MultilineOption)),
              qPrintable(run.out));
     QCOMPARE(meter.registers(), changed(simStartValues(), {{12, 1400}}));
+}
+
+void TestCliRestore::answerAtThePrompt_data()
+{
+    QTest::addColumn<QByteArray>("typed");
+    QTest::addColumn<bool>("written");
+
+    QTest::newRow("y") << QByteArray("y\n") << true;
+    QTest::newRow("yes") << QByteArray("yes\n") << true;
+    QTest::newRow("n") << QByteArray("n\n") << false;
+    QTest::newRow("Return alone") << QByteArray("\n") << false;
+    QTest::newRow("end of input") << QByteArray("\x04") << false;
+}
+
+void TestCliRestore::answerAtThePrompt()
+{
+    QFETCH(QByteArray, typed);
+    QFETCH(bool, written);
+
+    SimProcess sim;
+    QVERIFY(sim.start(simArguments()));
+    const QString path = writeFile(settingsFile(changed(simStartValues(), {{12, 1400}, {13, 1100}})));
+    const CliRun run = runCliTyping(*config_, {QStringLiteral("restore"), QStringLiteral("--port"), sim.device(), path}, typed);
+    QVERIFY2(run.err.contains(QLatin1String("[y/N]")), qPrintable(run.err));
+    QCOMPARE(run.exitCode, written ? 0 : 1);
+    const QStringList expected =
+        written ? QStringList{QStringLiteral("write 12 1400"), QStringLiteral("write 13 1100")} : QStringList{};
+    QCOMPARE(writesSeen(sim), expected);
+    const auto held = TestModbus::readMeter(sim.device());
+    QVERIFY(held);
+    QCOMPARE(*held, written ? changed(simStartValues(), {{12, 1400}, {13, 1100}}) : simStartValues());
+}
+
+void TestCliRestore::slowMeterWithinTheTimeout()
+{
+    // Every answer 2.5 s late: beyond the default timeout and beyond twice
+    // it, within the 4 s asked for, for the reads and for the writes' echoes.
+    SimProcess sim;
+    QVERIFY(sim.start({QStringLiteral("--frozen"), QStringLiteral("--dump"), QStringLiteral("--latency"), QStringLiteral("2500")}));
+    const QString path = writeFile(settingsFile(changed(simStartValues(), {{12, 1400}})));
+    const CliRun run = runCli(*config_, {QStringLiteral("restore"), QStringLiteral("--yes"), QStringLiteral("--timeout"),
+                                         QStringLiteral("4000"), QStringLiteral("--port"), sim.device(), path},
+                              60000);
+    QVERIFY2(run.exitCode == 0, qPrintable(run.out + run.err));
+    QVERIFY2(run.out.contains(QRegularExpression(QStringLiteral("^register 12: written and verified"),
+                                                 QRegularExpression::MultilineOption)),
+             qPrintable(run.out));
+    QCOMPARE(writesSeen(sim), QStringList{QStringLiteral("write 12 1400")});
 }
 
 QTEST_GUILESS_MAIN(TestCliRestore)

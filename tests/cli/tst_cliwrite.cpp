@@ -18,6 +18,7 @@ private slots:
     void meterRefusalIsExitFour();
     void readBackDifferingIsExitFour();
     void noAnswerAndMissingPort();
+    void slowMeterWithinTheTimeout();
 
 private:
     std::unique_ptr<QTemporaryDir> config_;
@@ -194,6 +195,20 @@ void TestCliWrite::noAnswerAndMissingPort()
                                              QStringLiteral("/dev/no-such-meter"), QStringLiteral("12"), QStringLiteral("1500")});
     QCOMPARE(missing.exitCode, 2);
     QVERIFY(missing.err.contains(QLatin1String("/dev/no-such-meter")));
+}
+
+void TestCliWrite::slowMeterWithinTheTimeout()
+{
+    // Every answer 2.5 s late: beyond the default timeout and beyond twice
+    // it, within the 4 s asked for, for the reads and for the write's echo.
+    SimProcess sim;
+    QVERIFY(sim.start({QStringLiteral("--frozen"), QStringLiteral("--dump"), QStringLiteral("--latency"), QStringLiteral("2500")}));
+    const CliRun run = runCli(*config_, {QStringLiteral("write"), QStringLiteral("--port"), sim.device(), QStringLiteral("--timeout"),
+                                         QStringLiteral("4000"), QStringLiteral("12"), QStringLiteral("1500")},
+                              60000);
+    QVERIFY2(run.exitCode == 0, qPrintable(run.out + run.err));
+    QCOMPARE(valueLine(run.out, QStringLiteral("old")), QStringLiteral("old 1460 14.60V"));
+    QCOMPARE(valueLine(run.out, QStringLiteral("new")), QStringLiteral("new 1500 15.00V"));
 }
 
 QTEST_GUILESS_MAIN(TestCliWrite)
