@@ -2464,4 +2464,66 @@ Without --yes and no confirmation the exit code is 1.</translation>
         <translation>not a regular file</translation>
     </message>
 </context>
+<context>
+    <name>AlarmTexts</name>
+    <message>
+        <source>电压</source>
+        <translation>Voltage</translation>
+    </message>
+    <message>
+        <source>电流</source>
+        <translation>Current</translation>
+    </message>
+    <message>
+        <source>功率</source>
+        <translation>Power</translation>
+    </message>
+    <message>
+        <source>温度</source>
+        <translation>Temperature</translation>
+    </message>
+    <message>
+        <source>剩余容量</source>
+        <translation>Remaining capacity</translation>
+    </message>
+    <message>
+        <source>剩余电量</source>
+        <translation>State of charge</translation>
+    </message>
+    <message>
+        <source>无应答</source>
+        <translation>No answer</translation>
+    </message>
+    <message>
+        <source>恢复应答</source>
+        <translation>Answering again</translation>
+    </message>
+    <message>
+        <source>%1低于 %2：%3</source>
+        <translation>%1 below %2: %3</translation>
+    </message>
+    <message>
+        <source>%1高于 %2：%3</source>
+        <translation>%1 above %2: %3</translation>
+    </message>
+    <message>
+        <source>%1不再低于 %2：%3</source>
+        <translation>%1 no longer below %2: %3</translation>
+    </message>
+    <message>
+        <source>%1不再高于 %2：%3</source>
+        <translation>%1 no longer above %2: %3</translation>
+    </message>
+</context>
+<context>
+    <name>EventLog</name>
+    <message>
+        <source>无法创建报警记录文件夹</source>
+        <translation>Cannot create the folder of the alarm events</translation>
+    </message>
+    <message>
+        <source>无法写入报警记录：%1</source>
+        <translation>Cannot write the alarm events: %1</translation>
+    </message>
+</context>
 </TS>

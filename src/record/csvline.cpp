@@ -82,8 +82,7 @@ std::string headerLine()
     return line;
 }
 
-void appendDataLine(std::string& out, const LocalTime& time, std::int64_t elapsedUs,
-                    const ReadingNumbers::Reading& reading)
+void appendTime(std::string& out, const LocalTime& time)
 {
     appendDigits(out, time.year, 4);
     out.push_back('-');
@@ -103,6 +102,12 @@ void appendDataLine(std::string& out, const LocalTime& time, std::int64_t elapse
     appendDigits(out, offsetMinutes / 60, 2);
     out.push_back(':');
     appendDigits(out, offsetMinutes % 60, 2);
+}
+
+void appendDataLine(std::string& out, const LocalTime& time, std::int64_t elapsedUs,
+                    const ReadingNumbers::Reading& reading)
+{
+    appendTime(out, time);
 
     // Milliseconds, rounded half away from zero.
     out.push_back(',');

@@ -28,6 +28,10 @@ LocalTime localTimeOf(std::int64_t msSinceEpoch, int offsetSeconds);
 // "time,elapsed_s,r00 raw,...,r41 raw" and the line end.
 std::string headerLine();
 
+// The time field, ISO 8601 with milliseconds and offset
+// ("2026-12-22T14:03:05.123+08:00"). Appends to out.
+void appendTime(std::string& out, const LocalTime& time);
+
 // One data line: the time in ISO 8601 with milliseconds and offset
 // ("2026-12-22T14:03:05.123+08:00"), the seconds since the file was opened with
 // three decimals, then the 42 register numbers. Appends to out.

@@ -16,11 +16,13 @@
 namespace {
 
 #ifdef Q_OS_WIN
-int openNew(const QString& path)
+int openNew(const QString& path, bool exclusive = true)
 {
     return _wopen(reinterpret_cast<const wchar_t*>(path.utf16()),
-                  _O_WRONLY | _O_CREAT | _O_EXCL | _O_APPEND | _O_BINARY | _O_NOINHERIT, _S_IREAD | _S_IWRITE);
+                  _O_WRONLY | _O_CREAT | (exclusive ? _O_EXCL : 0) | _O_APPEND | _O_BINARY | _O_NOINHERIT,
+                  _S_IREAD | _S_IWRITE);
 }
+std::int64_t endOf(int fd) { return _lseeki64(fd, 0, SEEK_END); }
 long long writeSome(int fd, const char* data, std::size_t size)
 {
     const unsigned int chunk = size > 0x40000000u ? 0x40000000u : static_cast<unsigned int>(size);
@@ -34,10 +36,12 @@ int closeFd(int fd) { return _close(fd); }
 // shared for deletion), nor can its folder: it is always where it was.
 bool sameFileAtPath(int, const QByteArray&) { return true; }
 #else
-int openNew(const QString& path)
+int openNew(const QString& path, bool exclusive = true)
 {
-    return ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CREAT | O_EXCL | O_APPEND | O_CLOEXEC, 0644);
+    return ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CREAT | (exclusive ? O_EXCL : 0) | O_APPEND | O_CLOEXEC,
+                  0644);
 }
+std::int64_t endOf(int fd) { return ::lseek(fd, 0, SEEK_END); }
 long long writeSome(int fd, const char* data, std::size_t size) { return ::write(fd, data, size); }
 int syncFd(int fd) { return ::fsync(fd); }
 int truncateFd(int fd, std::int64_t size) { return ::ftruncate(fd, static_cast<off_t>(size)); }
@@ -78,15 +82,30 @@ DurableFile::Created DurableFile::createNew(const QString& path)
     return file;
 }
 
+DurableFile::Created DurableFile::openForAppend(const QString& path)
+{
+    Created file;
+    file.fd = openNew(path, false);
+    file.appending = true;
+    if (file.fd < 0)
+        file.error = errno;
+    else
+        file.path = path;
+    return file;
+}
+
 bool DurableFile::open(Created file, std::string head, Successor successor, std::size_t queueLimit,
                        std::chrono::milliseconds syncInterval, std::function<void()> changed)
 {
     close();
     fd_ = file.fd;
     path_ = file.path;
-    size_ = 0;
+    // A failed write is cut back to this size: to what the file held before,
+    // never to nothing. A pipe has no end to seek to.
+    const std::int64_t end = endOf(fd_);
+    size_ = end > 0 ? end : 0;
     syncs_ = 0;
-    error_ = writeWhole(head);
+    error_ = file.appending && size_ > 0 ? 0 : writeWhole(head);
     if (error_ == 0)
         error_ = syncFile();
     if (error_ != 0) {

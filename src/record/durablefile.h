@@ -28,6 +28,7 @@ public:
         QString path;
         int error = 0;         // errno when fd < 0
         bool noFolder = false; // the folder could not be made
+        bool appending = false; // lines go after what the file holds, which has its head already
     };
     // Makes the file that takes over when the open one is found deleted (its
     // folder removed): a new one, named as the first was.
@@ -53,8 +54,11 @@ public:
     // Creates the file; an existing file of that name is never opened
     // (error is EEXIST then).
     static Created createNew(const QString& path);
+    // Opens the file to add lines at its end, creating it when missing.
+    static Created openForAppend(const QString& path);
 
-    // Takes the file, writes head (the CSV header) and syncs it on the calling
+    // Takes the file, writes head (the CSV header; not in front of what a file
+    // opened for appending holds) and syncs it on the calling
     // thread, then starts the file's thread. False, with error() set, when the
     // head cannot be written; the file is closed then. The same head begins a
     // successor's file. changed is called on the file's thread, outside any

@@ -222,7 +222,7 @@ QString MeasurementLog::failure() const
     return {};
 }
 
-QString MeasurementLog::reasonText(int error) const
+QString MeasurementLog::reasonText(int error)
 {
     switch (error) {
     case ENOSPC:

@@ -72,6 +72,8 @@ public:
     QString deletedPath() const { return deletedPath_; }
     // Why the log stopped, in the current language; empty while it has not failed.
     QString failure() const;
+    // Why a file operation failed (an errno), in the current language.
+    static QString reasonText(int error);
     // Syncs of the open file so far.
     std::uint64_t syncCount() const { return file_.syncCount(); }
 
@@ -90,7 +92,6 @@ private:
     // Takes the counts of the file's thread; the failure it met, or None.
     Failure absorb(const DurableFile::Progress& progress, int& error);
     void fail(Failure failure, int error);
-    QString reasonText(int error) const;
 
     DurableFile file_;
     QString path_;
