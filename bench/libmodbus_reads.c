@@ -71,11 +71,13 @@ static size_t format_values(const uint16_t* registers, char* out, size_t size)
 int main(int argc, char** argv)
 {
     if (argc != 3 && !(argc == 4 && strcmp(argv[2], "idle") == 0)) {
-        fprintf(stderr, "usage: %s DEVICE COUNT|-SECONDS | DEVICE idle SECONDS\n", argv[0]);
+        fprintf(stderr, "usage: %s DEVICE COUNT|-SECONDS|once | DEVICE idle SECONDS\n", argv[0]);
         return 2;
     }
     const int idle = argc == 4;
-    const int count = atoi(argv[idle ? 3 : 2]);
+    // once: connect, one read, exit; the whole process is what is timed.
+    const int once = !idle && strcmp(argv[2], "once") == 0;
+    const int count = once ? 1 : atoi(argv[idle ? 3 : 2]);
     if (count == 0) {
         fprintf(stderr, "COUNT must not be 0\n");
         return 2;
@@ -89,6 +91,12 @@ int main(int argc, char** argv)
 
     uint16_t registers[42];
     long bad = 0, lost = 0, reads = 0, rendered = 0;
+    if (once) {
+        const int good = read_once(ctx, registers, &bad, &lost);
+        modbus_close(ctx);
+        modbus_free(ctx);
+        return good ? 0 : 1;
+    }
     if (idle) {
         char text[2048];
         size_t checksum = 0;
