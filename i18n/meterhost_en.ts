@@ -1942,14 +1942,16 @@ Options of each command: meterhost-cli COMMAND --help
   2  端口无法打开（不存在、被占用或无权限）
   3  仪表无应答，或只收到无效的应答
   4  仪表拒绝（异常应答）或读回的值不同
-  5  文件无法读取或写入</source>
+  5  文件无法读取或写入
+  6  log --exit-on-alarm：出现报警</source>
         <translation>Exit codes:
   0  success
   1  bad usage or a refused value
   2  the port cannot be opened (missing, busy or not allowed)
   3  no answer from the meter, or only invalid answers
   4  the meter refused (exception reply) or a value read back differed
-  5  a file could not be read or written</translation>
+  5  a file could not be read or written
+  6  log --exit-on-alarm: an alarm was raised</translation>
     </message>
     <message>
         <source>未知的格式：%1</source>
@@ -2524,6 +2526,21 @@ Without --yes and no confirmation the exit code is 1.</translation>
     <message>
         <source>无法写入报警记录：%1</source>
         <translation>Cannot write the alarm events: %1</translation>
+    </message>
+</context>
+<context>
+    <name>CliAlarms</name>
+    <message>
+        <source>报警条件，可重复：voltage&lt;11.5、temperature&gt;45；量为 voltage、current、power、temperature、capacity（Ah）、percent（%），单位与数据表相同</source>
+        <translation>Alarm rule, may be repeated: voltage&lt;11.5, temperature&gt;45; the quantities are voltage, current, power, temperature, capacity (Ah), percent (%), in the table's units</translation>
+    </message>
+    <message>
+        <source>第一次报警时结束，退出码 6</source>
+        <translation>End at the first alarm raised, with exit code 6</translation>
+    </message>
+    <message>
+        <source>无效的报警条件：%1（例如 voltage&lt;11.5 或 temperature&gt;45）</source>
+        <translation>Invalid alarm rule: %1 (for example voltage&lt;11.5 or temperature&gt;45)</translation>
     </message>
 </context>
 </TS>

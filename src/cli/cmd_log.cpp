@@ -1,3 +1,4 @@
+#include "cli/clialarms.h"
 #include "cli/cliline.h"
 #include "cli/clioutput.h"
 #include "cli/exitcodes.h"
@@ -8,6 +9,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFileInfo>
 #include <QTimer>
 
 namespace {
@@ -40,6 +42,8 @@ int runLog(const QStringList& arguments)
                                     QStringLiteral("dir"));
     parser.addOption(output);
     parser.addOption(folder);
+    CliAlarms alarms;
+    alarms.addOptions(parser);
     int exit = ExitCode::Success;
     if (!Usage::parse(parser, arguments, exit))
         return exit;
@@ -47,6 +51,8 @@ int runLog(const QStringList& arguments)
         return Usage::fail(line.error());
     if (!loop.takeOptions(parser))
         return Usage::fail(loop.error());
+    if (!alarms.takeOptions(parser))
+        return Usage::fail(alarms.error());
     if (parser.isSet(output) && parser.isSet(folder))
         return Usage::fail(QCoreApplication::translate("CliLog", "--output 和 --folder 只能选一个"));
     if (parser.isSet(output) && parser.value(output).isEmpty())
@@ -76,6 +82,11 @@ int runLog(const QStringList& arguments)
             loop.stop();
         }
     };
+    // The events file goes beside the log; lines on stdout have no folder.
+    alarms.start(line.session(), line.deviceId(), toStdout ? QString() : QFileInfo(sink->path()).absolutePath(), [&] {
+        if (alarms.exitOnAlarm())
+            loop.stop();
+    });
     QObject::connect(&line.session(), &LineSession::reading, &loop, [&](const MeterReading& reading) {
         sink->write(reading);
         checkFile();
@@ -97,9 +108,14 @@ int runLog(const QStringList& arguments)
     watch.stop();
     line.close();
     const bool stopped = sink->stop();
+    const bool eventsStopped = alarms.stop();
     ProgressLine::clear();
     if (fileFailed || !stopped) {
         CliOutput::message(sink->failure());
+        return ExitCode::FileFailed;
+    }
+    if (!eventsStopped) {
+        CliOutput::message(alarms.failure());
         return ExitCode::FileFailed;
     }
     const double seconds = double(loop.elapsedMs()) / 1000.0;
@@ -108,5 +124,7 @@ int runLog(const QStringList& arguments)
         CliOutput::message(QCoreApplication::translate("CliLog", "仪表没有发来任何数据表"));
         return ExitCode::NoAnswer;
     }
+    if (alarms.exitOnAlarm() && alarms.anyRaised())
+        return ExitCode::Alarm;
     return ExitCode::Success;
 }

@@ -4,4 +4,6 @@ target_sources(metercli PRIVATE
   ${CMAKE_CURRENT_SOURCE_DIR}/readloop.h ${CMAKE_CURRENT_SOURCE_DIR}/readloop.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/stopsignals.h ${CMAKE_CURRENT_SOURCE_DIR}/stopsignals.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/logsink.h ${CMAKE_CURRENT_SOURCE_DIR}/logsink.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/clialarms.h ${CMAKE_CURRENT_SOURCE_DIR}/clialarms.cpp
 )
+target_link_libraries(metercli PUBLIC meteralarm)

@@ -16,7 +16,8 @@ QString exitCodesText()
               "  2  端口无法打开（不存在、被占用或无权限）\n"
               "  3  仪表无应答，或只收到无效的应答\n"
               "  4  仪表拒绝（异常应答）或读回的值不同\n"
-              "  5  文件无法读取或写入");
+              "  5  文件无法读取或写入\n"
+              "  6  log --exit-on-alarm：出现报警");
 }
 
 bool parse(QCommandLineParser& parser, const QStringList& arguments, int& exitCode)

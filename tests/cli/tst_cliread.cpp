@@ -321,7 +321,8 @@ void TestCliRead::helpListsTheExitCodes()
                                "  2  the port cannot be opened (missing, busy or not allowed)",
                                "  3  no answer from the meter, or only invalid answers",
                                "  4  the meter refused (exception reply) or a value read back differed",
-                               "  5  a file could not be read or written"};
+                               "  5  a file could not be read or written",
+                               "  6  log --exit-on-alarm: an alarm was raised"};
     const QStringList lines = help.out.split(u'\n');
     const qsizetype at = lines.indexOf(expected.first());
     QVERIFY2(at >= 0, qPrintable(help.out));
