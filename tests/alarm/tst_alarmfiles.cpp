@@ -1,4 +1,5 @@
 #include "alarm/alarmsettings.h"
+#include "../commalocale.h"
 #include "alarm/alarmtexts.h"
 #include "alarm/eventlog.h"
 
@@ -59,8 +60,8 @@ constexpr std::int64_t SomeMs = 1797948185123;
 
 void TestAlarmFiles::initTestCase()
 {
-    QVERIFY2(std::setlocale(LC_ALL, "de_DE.UTF-8") != nullptr,
-             "locale de_DE.UTF-8 is missing; scripts/deps.sh generates it");
+    QVERIFY2(std::setlocale(LC_ALL, commaLocaleName()) != nullptr,
+             "the decimal-comma locale is missing; scripts/deps.sh generates it");
     QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
 }
 

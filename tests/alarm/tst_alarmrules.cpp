@@ -1,4 +1,5 @@
 #include "alarm/alarmrules.h"
+#include "../commalocale.h"
 
 #include <QStringList>
 #include <QTest>
@@ -279,7 +280,7 @@ void TestAlarmRules::textsOfTheNumbers()
     QFETCH(int, decimals);
     QFETCH(QString, text);
     // The decimal comma of this locale never reaches the texts.
-    QVERIFY(std::setlocale(LC_ALL, "de_DE.UTF-8") != nullptr);
+    QVERIFY(std::setlocale(LC_ALL, commaLocaleName()) != nullptr);
     QCOMPARE(QString::fromStdString(Alarm::fixedText(value, decimals)), text);
     std::setlocale(LC_ALL, "C");
 }

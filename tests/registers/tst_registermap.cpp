@@ -237,7 +237,8 @@ void TestRegisterMap::gbkByteLengths()
                                       RegisterMapTexts::remarks, RegisterMapTexts::limits};
     const std::string_view text = texts[which];
     QStringEncoder gbk("GBK");
-    QVERIFY(gbk.isValid());
+    if (!gbk.isValid())
+        QSKIP("this Qt has no GBK codec (built without ICU)");
     const QByteArray encoded = gbk(QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())));
     QVERIFY(!gbk.hasError());
     QCOMPARE(encoded.size(), bytes);

@@ -1,6 +1,7 @@
 #include "trend/trendhistory.h"
 #include "trend/trendreading.h"
 #include "trend/trendreduction.h"
+#include "../commalocale.h"
 
 #include <QtTest>
 
@@ -25,9 +26,8 @@ private slots:
 void TestTrendReading::initTestCase()
 {
     // The readouts never take the user's decimal comma.
-    QVERIFY2(std::setlocale(LC_ALL, "de_DE.UTF-8") != nullptr,
-             "locale de_DE.UTF-8 is missing; scripts/deps.sh generates it");
-    std::locale::global(std::locale("de_DE.UTF-8"));
+    const QString failed = setCommaLocale();
+    QVERIFY2(failed.isEmpty(), qPrintable(failed));
 }
 
 void TestTrendReading::valuesOfAReading_data()
