@@ -35,6 +35,30 @@ QByteArray with(QByteArray frame, int offset, char value)
     return frame;
 }
 
+// CRC-16/MODBUS worked bit by bit, for the frames the tests build.
+QByteArray withCrc(QByteArray body)
+{
+    quint16 crc = 0xFFFF;
+    for (const char c : body) {
+        crc ^= quint8(c);
+        for (int bit = 0; bit < 8; ++bit)
+            crc = (crc & 1) ? quint16((crc >> 1) ^ 0xA001) : quint16(crc >> 1);
+    }
+    body.append(char(crc & 0xFF));
+    body.append(char(crc >> 8));
+    return body;
+}
+
+QByteArray readOf(int id)
+{
+    return withCrc(QByteArray(1, char(id)) + hex("03 0000 002A"));
+}
+
+quint16 reg(const QByteArray& reply, int r)
+{
+    return quint16(quint8(reply[3 + 2 * r]) << 8 | quint8(reply[4 + 2 * r]));
+}
+
 bool isRunning(pid_t pid)
 {
     std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
@@ -63,6 +87,9 @@ private slots:
     void latencyHoldsEveryAnswer();
     void closeAfterHangsUpAndReopens();
     void pacedAtTheBaudRate();
+    void severalMetersOnOneLine_data();
+    void severalMetersOnOneLine();
+    void eachMeterKeepsItsOwnWrites();
     void options_data();
     void options();
     void endsOnSignals_data();
@@ -408,6 +435,82 @@ void TestMeterSim::pacedAtTheBaudRate()
     QVERIFY2(ms >= 97 * 10 * 1000.0 / 9600, qPrintable(QString::number(ms)));
 }
 
+void TestMeterSim::severalMetersOnOneLine_data()
+{
+    QTest::addColumn<QStringList>("options");
+    QTest::addColumn<int>("asked");
+    QTest::addColumn<QByteArray>("answer");  // exact, when not empty and not a read reply
+    QTest::addColumn<QList<int>>("registers"); // registers 0, 2, 3, 4 of the read reply; empty: answer exactly
+
+    const QStringList three{"--id", "1,2,7"};
+    // As --help states: the k-th meter k x 0.5 V higher and k x 0.25 A more,
+    // register 2 at 0x0102 for odd k.
+    QTest::newRow("first of 1,2,7") << three << 1 << QByteArray() << QList<int>{1, 0x0203, 1248, 1500};
+    QTest::newRow("second of 1,2,7") << three << 2 << QByteArray() << QList<int>{2, 0x0102, 130, 175};
+    QTest::newRow("third of 1,2,7") << three << 7 << QByteArray() << QList<int>{7, 0x0203, 1348, 2000};
+    QTest::newRow("1,2,7: none at 3") << three << 3 << QByteArray() << QList<int>{};
+    QTest::newRow("range 5-8: 6") << QStringList{"--id", "5-8"} << 6 << QByteArray() << QList<int>{6, 0x0102, 130, 175};
+    QTest::newRow("--for 7 --silent: 7") << three + QStringList{"--for", "7", "--silent"} << 7 << QByteArray()
+                                         << QList<int>{};
+    QTest::newRow("--for 7 --silent: 1") << three + QStringList{"--for", "7", "--silent"} << 1 << QByteArray()
+                                         << QList<int>{1, 0x0203, 1248, 1500};
+    QTest::newRow("--for 2 --exception 4: 2") << three + QStringList{"--for=2", "--exception", "4"} << 2
+                                              << withCrc(hex("02 83 04")) << QList<int>{};
+    QTest::newRow("--for 2 --exception 4: 7") << three + QStringList{"--for=2", "--exception", "4"} << 7 << QByteArray()
+                                              << QList<int>{7, 0x0203, 1348, 2000};
+    QTest::newRow("--exception 4 for all: 7") << three + QStringList{"--exception", "4"} << 7
+                                              << withCrc(hex("07 83 04")) << QList<int>{};
+}
+
+void TestMeterSim::severalMetersOnOneLine()
+{
+    QFETCH(QStringList, options);
+    QFETCH(int, asked);
+    QFETCH(QByteArray, answer);
+    QFETCH(QList<int>, registers);
+
+    SimProcess sim;
+    QVERIFY(sim.start(QStringList{"--frozen"} + options));
+    RawClient client(sim.device());
+    QVERIFY(client.isOpen());
+    client.write(readOf(asked));
+    if (!registers.isEmpty()) {
+        const QByteArray got = client.read(89, 5000);
+        QCOMPARE(got.size(), 89);
+        QCOMPARE(got.left(3), QByteArray(1, char(asked)) + hex("0354"));
+        QCOMPARE(withCrc(got.left(87)), got);
+        QCOMPARE(QList<int>({reg(got, 0), reg(got, 2), reg(got, 3), reg(got, 4)}), registers);
+    } else {
+        QCOMPARE(client.read(qMax(int(answer.size()), 1), answer.isEmpty() ? 500 : 5000).toHex(' '), answer.toHex(' '));
+    }
+    QCOMPARE(client.read(1, 200), QByteArray());
+    QCOMPARE(sim.stop(SIGTERM), 0);
+}
+
+void TestMeterSim::eachMeterKeepsItsOwnWrites()
+{
+    SimProcess sim;
+    QVERIFY(sim.start({"--frozen", "--id", "1,2"}));
+    RawClient client(sim.device());
+    QVERIFY(client.isOpen());
+    // Register 12 of meter 2 to 1300; meter 1 keeps its 1460.
+    const QByteArray write = withCrc(hex("02 06 000C 0514"));
+    client.write(write);
+    QCOMPARE(client.read(8, 5000).toHex(' '), write.toHex(' '));
+    client.write(readOf(2));
+    QCOMPARE(reg(client.read(89, 5000), 12), quint16(1300));
+    client.write(readOf(1));
+    QCOMPARE(reg(client.read(89, 5000), 12), quint16(1460));
+    // A broadcast reaches both.
+    client.write(withCrc(hex("00 06 000D 0400")));
+    QCOMPARE(client.read(1, 300), QByteArray());
+    client.write(readOf(1));
+    QCOMPARE(reg(client.read(89, 5000), 13), quint16(1024));
+    client.write(readOf(2));
+    QCOMPARE(reg(client.read(89, 5000), 13), quint16(1024));
+    QCOMPARE(sim.stop(SIGTERM), 0);
+}
+
 void TestMeterSim::options_data()
 {
     QTest::addColumn<QStringList>("arguments");
@@ -434,6 +537,12 @@ void TestMeterSim::options_data()
                                                        "--text-period", "500", "--latency", "20", "--dump"}
                                         << -1;
     QTest::newRow("--id=7 --delay=5") << QStringList{"--id=7", "--delay=5"} << -1;
+    QTest::newRow("--id 1,2,2") << QStringList{"--id", "1,2,2"} << 2;
+    QTest::newRow("--id 3-2") << QStringList{"--id", "3-2"} << 2;
+    QTest::newRow("--id 1,") << QStringList{"--id", "1,"} << 2;
+    QTest::newRow("--for 3 outside --id") << QStringList{"--id", "1,2", "--for", "3", "--silent"} << 2;
+    QTest::newRow("--baud after --for") << QStringList{"--id", "1,2", "--for", "2", "--baud", "9600"} << 2;
+    QTest::newRow("--for 2 --delay 5") << QStringList{"--id", "1,2", "--for", "2", "--delay", "5"} << -1;
 }
 
 void TestMeterSim::options()
@@ -453,7 +562,7 @@ void TestMeterSim::options()
                                        "--pause-mid-frame", "--silent", "--silent-after", "--silent-for",
                                        "--close-after", "--reply-id", "--reply-function", "--reply-bytecount",
                                        "--exception", "--frozen", "--dump", "--link", "--id", "--baud", "--password",
-                                       "--latency"})
+                                       "--latency", "--for"})
                 QVERIFY2(out.contains(option), option);
         } else {
             QVERIFY(out.isEmpty());

@@ -143,11 +143,30 @@ private:
     std::string path_;
 };
 
+// One meter on the line: its registers, its options (the line's with those of
+// its --for) and the counts its faults go by.
+struct Meter {
+    Meter(const SimOptions& options, int place)
+        : o(options), model(options.id, place), rng(options.seed + static_cast<std::uint32_t>(place))
+    {
+    }
+    SimOptions o;
+    MeterModel model;
+    std::mt19937 rng;
+    long replies = 0;
+    bool silentStarted = false;
+    double silentUntil = -1;
+};
+
 class Server {
 public:
-    explicit Server(const SimOptions& options)
-        : o_(options), model_(options.id), rng_(options.seed)
+    Server(const SimOptions& options, const std::vector<SimOptions>& meters)
+        : o_(options)
     {
+        meters_.reserve(meters.size());
+        for (const SimOptions& meter : meters)
+            meters_.emplace_back(meter, static_cast<int>(meters_.size()));
+        cur_ = &meters_.front();
         sigset_t blocked;
         sigemptyset(&blocked);
         sigaddset(&blocked, SIGINT);
@@ -175,15 +194,17 @@ private:
     void applyFaults(Bytes& reply, long k);
     void send(const Bytes& bytes, double notBefore, int pauseAfterHalfMs = 0);
     void writeBytes(const std::uint8_t* data, std::size_t size);
-    bool answering() const;
+    bool answering(const Meter& meter) const;
     void updateLink();
     void printRegisters(const char* what, long k);
     double byteTime() const { return o_.baud > 0 ? 10.0 / o_.baud : 0.0; }
     double gap() const { return std::max(UnpacedGap, 3.5 * byteTime()); }
 
+    // The line's options; a meter's own are in its Meter.
     const SimOptions& o_;
-    MeterModel model_;
-    std::mt19937 rng_;
+    std::vector<Meter> meters_;
+    // The meter the frame being handled is for.
+    Meter* cur_ = nullptr;
     Line line_;
     Bytes in_;
     std::vector<double> inTimes_;
@@ -193,9 +214,6 @@ private:
 
     double reopenAt_ = -1;
     long sessionReplies_ = 0;
-    long replies_ = 0;
-    bool silentStarted_ = false;
-    double silentUntil_ = -1;
     sigset_t waitMask_{};
 };
 
@@ -257,11 +275,11 @@ bool Server::wait(int fd, double until)
     }
 }
 
-bool Server::answering() const
+bool Server::answering(const Meter& meter) const
 {
-    if (o_.silent)
+    if (meter.o.silent)
         return false;
-    if (silentStarted_ && (silentUntil_ < 0 || now() < silentUntil_))
+    if (meter.silentStarted && (meter.silentUntil < 0 || now() < meter.silentUntil))
         return false;
     return true;
 }
@@ -310,7 +328,7 @@ void Server::printRegisters(const char* what, long k)
     if (!o_.dump)
         return;
     std::printf("%s %ld", what, k);
-    for (const std::uint16_t v : model_.registers())
+    for (const std::uint16_t v : cur_->model.registers())
         std::printf(" %u", static_cast<unsigned>(v));
     std::printf("\n");
     std::fflush(stdout);
@@ -319,54 +337,54 @@ void Server::printRegisters(const char* what, long k)
 void Server::applyFaults(Bytes& reply, long k)
 {
     std::uniform_int_distribution<int> anyByte(0, 255);
-    if (k % o_.faultEvery == 0) {
-        if (o_.exception >= 0) {
-            reply = {reply[0], static_cast<std::uint8_t>(ReadHolding | ExceptionFlag), static_cast<std::uint8_t>(o_.exception)};
+    if (k % cur_->o.faultEvery == 0) {
+        if (cur_->o.exception >= 0) {
+            reply = {reply[0], static_cast<std::uint8_t>(ReadHolding | ExceptionFlag), static_cast<std::uint8_t>(cur_->o.exception)};
             appendCrc(reply);
         }
         bool header = false;
-        if (o_.replyId >= 0)
-            reply[0] = static_cast<std::uint8_t>(o_.replyId), header = true;
-        if (o_.replyFunction >= 0)
-            reply[1] = static_cast<std::uint8_t>(o_.replyFunction), header = true;
-        if (o_.replyByteCount >= 0)
-            reply[2] = static_cast<std::uint8_t>(o_.replyByteCount), header = true;
+        if (cur_->o.replyId >= 0)
+            reply[0] = static_cast<std::uint8_t>(cur_->o.replyId), header = true;
+        if (cur_->o.replyFunction >= 0)
+            reply[1] = static_cast<std::uint8_t>(cur_->o.replyFunction), header = true;
+        if (cur_->o.replyByteCount >= 0)
+            reply[2] = static_cast<std::uint8_t>(cur_->o.replyByteCount), header = true;
         if (header) {
             reply.resize(reply.size() - 2);
             appendCrc(reply);
         }
     }
-    if (o_.corruptCrcEvery > 0 && k % o_.corruptCrcEvery == 0)
+    if (cur_->o.corruptCrcEvery > 0 && k % cur_->o.corruptCrcEvery == 0)
         reply[reply.size() - 2] ^= 0xFF;
-    if (o_.flipBitEvery > 0 && k % o_.flipBitEvery == 0) {
+    if (cur_->o.flipBitEvery > 0 && k % cur_->o.flipBitEvery == 0) {
         std::uniform_int_distribution<std::size_t> bit(0, reply.size() * 8 - 1);
-        const std::size_t b = bit(rng_);
+        const std::size_t b = bit(cur_->rng);
         reply[b / 8] ^= static_cast<std::uint8_t>(1u << (b % 8));
     }
-    if (o_.replaceBytesEvery > 0 && k % o_.replaceBytesEvery == 0) {
+    if (cur_->o.replaceBytesEvery > 0 && k % cur_->o.replaceBytesEvery == 0) {
         std::uniform_int_distribution<int> count(1, 4);
         std::uniform_int_distribution<std::size_t> where(0, reply.size() - 1);
         std::vector<std::size_t> done;
-        for (int n = count(rng_); n > 0;) {
-            const std::size_t at = where(rng_);
+        for (int n = count(cur_->rng); n > 0;) {
+            const std::size_t at = where(cur_->rng);
             if (std::find(done.begin(), done.end(), at) != done.end())
                 continue;
             const std::uint8_t old = reply[at];
             while (reply[at] == old)
-                reply[at] = static_cast<std::uint8_t>(anyByte(rng_));
+                reply[at] = static_cast<std::uint8_t>(anyByte(cur_->rng));
             done.push_back(at);
             --n;
         }
     }
-    if (k % o_.faultEvery == 0) {
-        if (o_.truncate > 0 && static_cast<std::size_t>(o_.truncate) < reply.size())
-            reply.resize(static_cast<std::size_t>(o_.truncate));
+    if (k % cur_->o.faultEvery == 0) {
+        if (cur_->o.truncate > 0 && static_cast<std::size_t>(cur_->o.truncate) < reply.size())
+            reply.resize(static_cast<std::size_t>(cur_->o.truncate));
         Bytes before;
-        for (int i = 0; i < o_.garbageBefore; ++i)
-            before.push_back(static_cast<std::uint8_t>(anyByte(rng_)));
+        for (int i = 0; i < cur_->o.garbageBefore; ++i)
+            before.push_back(static_cast<std::uint8_t>(anyByte(cur_->rng)));
         reply.insert(reply.begin(), before.begin(), before.end());
-        for (int i = 0; i < o_.garbageAfter; ++i)
-            reply.push_back(static_cast<std::uint8_t>(anyByte(rng_)));
+        for (int i = 0; i < cur_->o.garbageAfter; ++i)
+            reply.push_back(static_cast<std::uint8_t>(anyByte(cur_->rng)));
     }
 }
 
@@ -379,27 +397,27 @@ void Server::answerRead(const std::uint8_t* frame, double requestEnd)
     if (start + quantity > MeterModel::RegisterCount)
         return sendException(ReadHolding, IllegalAddress, requestEnd);
 
-    const long k = ++replies_;
+    const long k = ++cur_->replies;
     ++sessionReplies_;
-    if (o_.tickEveryRead)
-        model_.tick(0.1);
+    if (cur_->o.tickEveryRead)
+        cur_->model.tick(0.1);
     Bytes reply{frame[0], ReadHolding, static_cast<std::uint8_t>(2 * quantity)};
     for (int r = start; r < start + quantity; ++r) {
-        reply.push_back(static_cast<std::uint8_t>(model_.reg(r) >> 8));
-        reply.push_back(static_cast<std::uint8_t>(model_.reg(r) & 0xFF));
+        reply.push_back(static_cast<std::uint8_t>(cur_->model.reg(r) >> 8));
+        reply.push_back(static_cast<std::uint8_t>(cur_->model.reg(r) & 0xFF));
     }
     appendCrc(reply);
     printRegisters("read", k);
     applyFaults(reply, k);
 
-    const bool drop = o_.dropEvery > 0 && k % o_.dropEvery == 0;
+    const bool drop = cur_->o.dropEvery > 0 && k % cur_->o.dropEvery == 0;
     if (!drop) {
-        const bool shaped = k % o_.faultEvery == 0;
-        send(reply, requestEnd + (shaped ? o_.delayMs / 1000.0 : 0.0), shaped ? o_.pauseMidFrameMs : 0);
+        const bool shaped = k % cur_->o.faultEvery == 0;
+        send(reply, requestEnd + (shaped ? cur_->o.delayMs / 1000.0 : 0.0), shaped ? cur_->o.pauseMidFrameMs : 0);
     }
-    if (o_.silentAfter >= 0 && !silentStarted_ && replies_ >= o_.silentAfter) {
-        silentStarted_ = true;
-        silentUntil_ = o_.silentForMs >= 0 ? now() + o_.silentForMs / 1000.0 : -1;
+    if (cur_->o.silentAfter >= 0 && !cur_->silentStarted && cur_->replies >= cur_->o.silentAfter) {
+        cur_->silentStarted = true;
+        cur_->silentUntil = cur_->o.silentForMs >= 0 ? now() + cur_->o.silentForMs / 1000.0 : -1;
     }
     if (o_.closeAfter >= 0 && sessionReplies_ >= o_.closeAfter) {
         line_.drain(0.1, 2.0);
@@ -411,7 +429,7 @@ void Server::answerWrite(const std::uint8_t* frame, double requestEnd)
 {
     const int address = (frame[2] << 8) | frame[3];
     const std::uint16_t value = static_cast<std::uint16_t>((frame[4] << 8) | frame[5]);
-    switch (model_.write(address, value)) {
+    switch (cur_->model.write(address, value)) {
     case MeterModel::WriteResult::BadAddress:
         return sendException(WriteSingle, IllegalAddress, requestEnd);
     case MeterModel::WriteResult::BadValue:
@@ -429,7 +447,7 @@ void Server::answerWrite(const std::uint8_t* frame, double requestEnd)
 
 void Server::sendException(std::uint8_t function, std::uint8_t code, double requestEnd)
 {
-    Bytes reply{static_cast<std::uint8_t>(model_.deviceId()), static_cast<std::uint8_t>(function | ExceptionFlag), code};
+    Bytes reply{static_cast<std::uint8_t>(cur_->model.deviceId()), static_cast<std::uint8_t>(function | ExceptionFlag), code};
     appendCrc(reply);
     send(reply, requestEnd);
 }
@@ -438,19 +456,23 @@ void Server::sendException(std::uint8_t function, std::uint8_t code, double requ
 bool Server::handleFrame(const std::uint8_t* frame)
 {
     const int address = frame[0];
-    if (address != model_.deviceId() && address != 0)
-        return false;
-    if (!answering() || !model_.modbusMode())
-        return true;
-    // Every answer, whatever faults shape it, starts no earlier than this.
-    const double requestEnd = inTimes_.front() + RequestLength * byteTime() + o_.latencyMs / 1000.0;
     const std::uint8_t function = frame[1];
     if (address == 0) {
-        // Broadcast: a write is carried out, nothing is answered.
-        if (function == WriteSingle)
-            model_.write((frame[2] << 8) | frame[3], static_cast<std::uint16_t>((frame[4] << 8) | frame[5]));
+        // Broadcast: every meter carries a write out, none answers.
+        for (Meter& meter : meters_)
+            if (function == WriteSingle && answering(meter) && meter.model.modbusMode())
+                meter.model.write((frame[2] << 8) | frame[3], static_cast<std::uint16_t>((frame[4] << 8) | frame[5]));
         return true;
     }
+    const auto meter = std::find_if(meters_.begin(), meters_.end(),
+                                    [address](const Meter& m) { return m.model.deviceId() == address; });
+    if (meter == meters_.end())
+        return false;
+    cur_ = &*meter;
+    if (!answering(*cur_) || !cur_->model.modbusMode())
+        return true;
+    // Every answer, whatever faults shape it, starts no earlier than this.
+    const double requestEnd = inTimes_.front() + RequestLength * byteTime() + cur_->o.latencyMs / 1000.0;
     if (function == ReadHolding)
         answerRead(frame, requestEnd);
     else if (function == WriteSingle)
@@ -494,7 +516,9 @@ void Server::parseInput(bool gapElapsed)
     while (!in_.empty() && line_.isOpen() && !stopRequested) {
         if (startsWith(in_, "QVMS") && in_.size() >= 4) {
             consume(4);
-            model_.toggleOutputMode();
+            // No address: every meter on the line hears it.
+            for (Meter& meter : meters_)
+                meter.model.toggleOutputMode();
             continue;
         }
         if (startsWith(in_, "pwd=") && in_.size() >= 4) {
@@ -563,16 +587,19 @@ int Server::run()
             continue;
         }
         if (t >= nextTick) {
-            if (!o_.frozen)
-                model_.tick(t - lastTick);
+            for (Meter& meter : meters_)
+                if (!meter.o.frozen)
+                    meter.model.tick(t - lastTick);
             lastTick = t;
             nextTick = t + TickPeriod;
         }
         if (t >= nextText) {
             nextText = t + o_.textPeriodMs / 1000.0;
-            if (model_.reg(27) == MeterModel::TextMode && answering()) {
-                const std::string text = model_.textLine();
-                send(Bytes(text.begin(), text.end()), t);
+            for (const Meter& meter : meters_) {
+                if (meter.model.reg(27) == MeterModel::TextMode && answering(meter)) {
+                    const std::string text = meter.model.textLine();
+                    send(Bytes(text.begin(), text.end()), t);
+                }
             }
         }
     }
@@ -587,7 +614,8 @@ int Server::run()
 int main(int argc, char** argv)
 {
     SimOptions options;
-    if (const int code = parseOptions(argc, argv, options); code >= 0)
+    std::vector<SimOptions> meters;
+    if (const int code = parseOptions(argc, argv, options, meters); code >= 0)
         return code;
 
     struct sigaction stop {};
@@ -603,6 +631,6 @@ int main(int argc, char** argv)
     if (::getppid() != parent)
         return 0;
 #endif
-    Server server(options);
+    Server server(options, meters);
     return server.run();
 }

@@ -25,7 +25,20 @@ double power10(int d)
 
 } // namespace
 
-MeterModel::MeterModel(int deviceId) : regs_(initialRegisters(deviceId)) {}
+MeterModel::MeterModel(int deviceId, int place) : regs_(initialRegisters(deviceId))
+{
+    if (place <= 0)
+        return;
+    voltOffset_ = 0.5 * place;
+    ampOffset_ = 0.25 * place;
+    time_ = 7.0 * place;
+    noise_ += 7919u * static_cast<std::uint32_t>(place);
+    volts_ += voltOffset_;
+    amps_ += ampOffset_;
+    if (place % 2 == 1)
+        regs_[2] = 0x0102; // voltage 1 decimal, current 2
+    encode(0);
+}
 
 MeterModel::Registers MeterModel::initialRegisters(int deviceId)
 {
@@ -99,12 +112,13 @@ void MeterModel::tick(double dt)
     // Two minutes: 90 s of varying load, then 30 s on the charger.
     const double phase = std::fmod(time_, 120.0);
     const bool charging = phase >= 90.0;
-    amps_ = charging ? -2.0 + 0.02 * jitter : 1.5 + 0.4 * std::sin(2 * Pi * time_ / 20.0) + 0.02 * jitter;
+    amps_ = charging ? -2.0 - ampOffset_ + 0.02 * jitter
+                     : 1.5 + ampOffset_ + 0.4 * std::sin(2 * Pi * time_ / 20.0) + 0.02 * jitter;
 
     const double capacity = std::max(0.1, regs_[9] / 10.0);
     remainingAh_ = std::clamp(remainingAh_ - amps_ * dt / 3600.0, 0.0, capacity);
     const double full = remainingAh_ / capacity;
-    volts_ = 11.8 + 1.0 * full - 0.05 * amps_ + 0.004 * jitter;
+    volts_ = 11.8 + voltOffset_ + 1.0 * full - 0.05 * amps_ + 0.004 * jitter;
     if (volts_ * 10.0 >= regs_[10])
         remainingAh_ = capacity;
     if (amps_ > 0)

@@ -12,7 +12,10 @@ public:
     static constexpr int RegisterCount = 42;
     using Registers = std::array<std::uint16_t, RegisterCount>;
 
-    explicit MeterModel(int deviceId);
+    // place: where the meter stands among several on one line (0 for the
+    // first); the others start and move apart from it, so that each table
+    // can be told from the others.
+    explicit MeterModel(int deviceId, int place = 0);
 
     // The documented start values (also the values of a frozen meter).
     static Registers initialRegisters(int deviceId);
@@ -49,4 +52,6 @@ private:
     double alarmFor_ = 0;
     bool cycleCounted_ = false;
     std::uint32_t noise_ = 12345;
+    double voltOffset_ = 0;
+    double ampOffset_ = 0;
 };

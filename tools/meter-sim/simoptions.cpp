@@ -8,6 +8,9 @@
 #include <cstdlib>
 #include <cstring>
 #include <string_view>
+#include <algorithm>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -30,7 +33,18 @@ the password is accepted without an answer.
 
 Options:
   --link PATH            also make PATH a symlink to the device
-  --id N                 device address, 1..247 (default 1)
+  --id N[,N...]          device address, 1..247 (default 1); several (a list,
+                         ranges such as 5-8 allowed) serve one meter per
+                         address on the line, each with its own registers,
+                         answering its own address only. The k-th listed
+                         (from 0) starts k x 0.5 V higher and k x 0.25 A
+                         more, k x 7 s further on, and when k is odd has
+                         register 2 at 0x0102 (voltage 1 decimal, current 2)
+  --for N                the options after it, up to the next --for, apply to
+                         the meter at address N only (one of --id): the fault
+                         options, --frozen, --tick-every-read, --latency and
+                         --password; those before the first --for apply to
+                         every meter
   --password TEXT        password of the pwd= command (default 9735)
   --baud B               send at the pace of a real line at B baud, 10 bits a
                          byte, and answer no earlier than the request would
@@ -116,7 +130,6 @@ struct IntOption {
 };
 
 const IntOption IntOptions[] = {
-    {"--id", &SimOptions::id, 1, 247},
     {"--baud", &SimOptions::baud, 1, 4000000},
     {"--text-period", &SimOptions::textPeriodMs, 10, 3600000},
     {"--latency", &SimOptions::latencyMs, 0, 3600000},
@@ -148,10 +161,50 @@ int bad(const char* message, std::string_view option)
     return 2;
 }
 
-} // namespace
 
-int parseOptions(int argc, char** argv, SimOptions& options)
+// "1,2,5-8": addresses 1..247, each once, in the order given.
+bool parseIds(const std::string& text, std::vector<int>& ids)
 {
+    ids.clear();
+    std::size_t at = 0;
+    while (at <= text.size()) {
+        const std::size_t comma = std::min(text.find(',', at), text.size());
+        const std::string item = text.substr(at, comma - at);
+        const std::size_t dash = item.find('-');
+        int from = 0;
+        int to = 0;
+        if (dash == std::string::npos) {
+            if (!parseInt(item.c_str(), 1, 247, from))
+                return false;
+            to = from;
+        } else if (!parseInt(item.substr(0, dash).c_str(), 1, 247, from)
+                   || !parseInt(item.substr(dash + 1).c_str(), 1, 247, to) || to < from) {
+            return false;
+        }
+        for (int id = from; id <= to; ++id) {
+            if (std::find(ids.begin(), ids.end(), id) != ids.end())
+                return false;
+            ids.push_back(id);
+        }
+        at = comma + 1;
+    }
+    return !ids.empty();
+}
+
+// What a --for section may not hold: the options of the line itself.
+bool lineOption(std::string_view arg)
+{
+    for (const char* name : {"--id", "--for", "--link", "--baud", "--strict-baud", "--dump", "--seed", "--text-period",
+                             "--close-after", "--close-after-ms", "--close-after-input-ms", "--reopen-after"})
+        if (arg == name)
+            return true;
+    return false;
+}
+
+int parseArguments(const std::vector<char*>& args, SimOptions& options)
+{
+    const int argc = int(args.size());
+    char* const* argv = args.data();
     for (int i = 1; i < argc; ++i) {
         std::string_view arg = argv[i];
         std::string value;
@@ -183,6 +236,14 @@ int parseOptions(int argc, char** argv, SimOptions& options)
              : arg == "--silent"      ? options.silent
              : arg == "--strict-baud" ? options.strictBaud
                                       : options.tickEveryRead) = true;
+            continue;
+        }
+        if (arg == "--id") {
+            if (!takeValue())
+                return bad("needs a value", arg);
+            if (!parseIds(value, options.ids))
+                return bad("not a list of distinct addresses 1..247 (such as 1,2,5-8)", arg);
+            options.id = options.ids.front();
             continue;
         }
         if (arg == "--link" || arg == "--password" || arg == "--seed") {
@@ -219,5 +280,57 @@ int parseOptions(int argc, char** argv, SimOptions& options)
         return bad("needs --baud", "--strict-baud");
     if (options.truncate == 0)
         return bad("a reply of 0 bytes is --drop-every 1", "--truncate");
+    return -1;
+}
+
+} // namespace
+
+int parseOptions(int argc, char** argv, SimOptions& options, std::vector<SimOptions>& meters)
+{
+    // Split into what every meter gets and the sections of --for.
+    std::vector<char*> common{argv[0]};
+    std::vector<std::pair<int, std::vector<char*>>> sections;
+    for (int i = 1; i < argc; ++i) {
+        const std::string_view arg = argv[i];
+        if (arg == "--help" || arg == "-h") {
+            std::fputs(HelpText, stdout);
+            return 0;
+        }
+        if (arg == "--for" || arg.starts_with("--for=")) {
+            const char* text = arg == "--for" ? (i + 1 < argc ? argv[++i] : nullptr) : argv[i] + 6;
+            int id = 0;
+            if (!text)
+                return bad("needs a value", "--for");
+            if (!parseInt(text, 1, 247, id))
+                return bad("value out of range or not a number", "--for");
+            sections.push_back({id, {argv[0]}});
+            continue;
+        }
+        if (!sections.empty()) {
+            const std::string_view name = arg.substr(0, arg.find('='));
+            if (lineOption(name))
+                return bad("is for the whole line, not one meter: give it before the first --for", name);
+            sections.back().second.push_back(argv[i]);
+        } else {
+            common.push_back(argv[i]);
+        }
+    }
+    if (const int code = parseArguments(common, options); code >= 0)
+        return code;
+    for (const auto& [id, args] : sections)
+        if (std::find(options.ids.begin(), options.ids.end(), id) == options.ids.end())
+            return bad("names no meter of --id", "--for " + std::to_string(id));
+    meters.clear();
+    for (const int id : options.ids) {
+        std::vector<char*> args = common;
+        for (const auto& [forId, section] : sections)
+            if (forId == id)
+                args.insert(args.end(), section.begin() + 1, section.end());
+        SimOptions meter;
+        if (const int code = parseArguments(args, meter); code >= 0)
+            return code;
+        meter.id = id;
+        meters.push_back(meter);
+    }
     return -1;
 }

@@ -2,10 +2,13 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 struct SimOptions {
     std::string link;
     int id = 1;
+    // Every meter on the line, in the order of --id (id is the first).
+    std::vector<int> ids{1};
     std::string password = "9735";
     int baud = 0; // 0: bytes go out as fast as the pseudo-terminal takes them
     bool strictBaud = false;
@@ -41,6 +44,8 @@ struct SimOptions {
     int reopenAfterMs = -1;
 };
 
-// Fills options from the command line. Returns -1 to go on, otherwise the
-// exit code (0 after --help, 2 after a bad option, with a message on stderr).
-int parseOptions(int argc, char** argv, SimOptions& options);
+// Fills options from the command line, and meters with the options of each
+// meter of --id in turn (those after its --for added). Returns -1 to go on,
+// otherwise the exit code (0 after --help, 2 after a bad option, with a
+// message on stderr).
+int parseOptions(int argc, char** argv, SimOptions& options, std::vector<SimOptions>& meters);
