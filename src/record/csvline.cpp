@@ -71,9 +71,9 @@ void appendField(std::string& out, std::string_view text)
     out.push_back('"');
 }
 
-std::string headerLine()
+std::string headerLine(bool withDevice)
 {
-    std::string line = "time,elapsed_s";
+    std::string line = withDevice ? "time,elapsed_s,device" : "time,elapsed_s";
     for (int r = 0; r < ReadingNumbers::RegisterCount; ++r) {
         line.push_back(',');
         appendField(line, ReadingNumbers::columnName(r));
@@ -105,7 +105,7 @@ void appendTime(std::string& out, const LocalTime& time)
 }
 
 void appendDataLine(std::string& out, const LocalTime& time, std::int64_t elapsedUs,
-                    const ReadingNumbers::Reading& reading)
+                    const ReadingNumbers::Reading& reading, int device)
 {
     appendTime(out, time);
 
@@ -118,6 +118,10 @@ void appendDataLine(std::string& out, const LocalTime& time, std::int64_t elapse
     appendDigits(out, elapsedMs / 1000, 1);
     out.push_back('.');
     appendDigits(out, elapsedMs % 1000, 3);
+    if (device >= 0) {
+        out.push_back(',');
+        appendDigits(out, device, 1);
+    }
 
     for (const ReadingNumbers::RegisterNumber& number : reading) {
         out.push_back(',');

@@ -67,9 +67,10 @@ QString MeasurementLog::defaultFolder()
     return QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation) + QStringLiteral("/QRVL_PM2");
 }
 
-bool MeasurementLog::start(const QString& folder)
+bool MeasurementLog::start(const QString& folder, bool withDevice)
 {
     stop();
+    withDevice_ = withDevice;
     failure_ = Failure::None;
     lines_ = 0;
     dropped_ = 0;
@@ -92,7 +93,7 @@ bool MeasurementLog::start(const QString& folder)
         if (!posted_.exchange(true))
             QMetaObject::invokeMethod(this, &MeasurementLog::takeProgress, Qt::QueuedConnection);
     };
-    if (!file_.open(file, CsvLine::headerLine(), [folder] { return createLogFile(folder); }, QueueLines,
+    if (!file_.open(file, CsvLine::headerLine(withDevice), [folder] { return createLogFile(folder); }, QueueLines,
                     std::chrono::milliseconds(SyncIntervalMs), changed)) {
         failure_ = Failure::Write;
         failureError_ = file_.error();
@@ -131,7 +132,8 @@ void MeasurementLog::writeTable(const QByteArray& frame, qint64 lineTimeUs)
     const CsvLine::LocalTime time = CsvLine::localTimeOf(when.toMSecsSinceEpoch(), when.offsetFromUtc());
     std::string line;
     line.reserve(512);
-    CsvLine::appendDataLine(line, time, lineTimeUs - startUs_, ReadingNumbers::numbersOf(registers));
+    CsvLine::appendDataLine(line, time, lineTimeUs - startUs_, ReadingNumbers::numbersOf(registers),
+                            withDevice_ ? static_cast<std::uint8_t>(frame[0]) : -1);
     ++handedOver_;
     if (file_.append(std::move(line))) {
         ++dropped_;

@@ -41,7 +41,10 @@ public:
     // Creates the folder when needed and a new file in it named after the local
     // time now, QRVL_PM2-YYYYMMDD-HHMMSS.csv, or -2, -3, ... within one second;
     // writes the header. False, with failure() set, when that cannot be done.
-    bool start(const QString& folder);
+    // withDevice: several meters are read, and each line says whose it is
+    // (a device column after elapsed_s); a log of one meter has none.
+    bool start(const QString& folder, bool withDevice = false);
+    bool hasDeviceColumn() const { return withDevice_; }
     // Writes the lines still waiting, syncs and closes the file. Nothing
     // happens when none is open.
     void stop();
@@ -105,6 +108,7 @@ private:
     std::uint64_t handedOver_ = 0;
     bool behind_ = false; // the disk took longer than HandOverWaitUs and has not caught up
     qint64 startUs_ = 0;
+    bool withDevice_ = false;
     // Set while a call of takeProgress() is on its way to this thread.
     std::atomic<bool> posted_{false};
 };

@@ -28,6 +28,8 @@ private slots:
     void header();
     void dataLine_data();
     void dataLine();
+    void deviceColumn_data();
+    void deviceColumn();
     void localTime_data();
     void localTime();
     void elapsed_data();
@@ -88,6 +90,31 @@ void TestCsvLine::dataLine()
     std::string out = "kept";
     appendDataLine(out, localTimeOf(1797919385123, 8 * 3600), 61234567, ReadingNumbers::numbersOf(regs));
     QCOMPARE(q(out), "kept" + line);
+}
+
+// A log of several meters: the device after elapsed_s, in the header and each line.
+void TestCsvLine::deviceColumn_data()
+{
+    QTest::addColumn<int>("device");
+    QTest::addColumn<QByteArray>("lineStart");
+    QTest::newRow("device 7") << 7 << QByteArray("2026-12-22T14:03:05.123+08:00,61.235,7,1,0,515,12.48,1.500,");
+    QTest::newRow("device 247") << 247 << QByteArray("2026-12-22T14:03:05.123+08:00,61.235,247,1,0,515,12.48,1.500,");
+}
+
+void TestCsvLine::deviceColumn()
+{
+    QFETCH(int, device);
+    QFETCH(QByteArray, lineStart);
+    const QByteArray header = q(headerLine(true));
+    QVERIFY(header.startsWith("time,elapsed_s,device,r00 raw,r01 raw,r02 raw,r03 voltage (V),"));
+    QCOMPARE(header.mid(header.indexOf(",r00")), q(headerLine()).mid(q(headerLine()).indexOf(",r00")));
+    QCOMPARE(header.count(','), 44);
+
+    std::string out;
+    appendDataLine(out, localTimeOf(1797919385123, 8 * 3600), 61234567, ReadingNumbers::numbersOf(meterReply()), device);
+    QVERIFY2(q(out).startsWith(lineStart), out.c_str());
+    QVERIFY(q(out).endsWith(",49320,356,502,5385,7171,1234,0\r\n"));
+    QCOMPARE(q(out).count(','), 44);
 }
 
 // Milliseconds since the epoch from Python's datetime, an independent clock.
