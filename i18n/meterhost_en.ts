@@ -1796,6 +1796,18 @@
 <context>
     <name>CliLine</name>
     <message>
+        <source>设备 ID，1 到 247（默认 1）；多个仪表依次读取：1,2,5-8</source>
+        <translation>device ID, 1 to 247 (default 1); several meters are read in turn: 1,2,5-8</translation>
+    </message>
+    <message>
+        <source>设备 ID 须为 1 到 247，多个用逗号或范围：%1</source>
+        <translation>the device ID must be 1 to 247, several separated by commas or given as ranges: %1</translation>
+    </message>
+    <message>
+        <source>设备 %1：%2</source>
+        <translation>Device %1: %2</translation>
+    </message>
+    <message>
         <source>设备不存在</source>
         <translation>no such device</translation>
     </message>
@@ -1924,6 +1936,10 @@ Options of each command: meterhost-cli COMMAND --help
 </context>
 <context>
     <name>CliRead</name>
+    <message>
+        <source>设备 %1</source>
+        <translation>Device %1</translation>
+    </message>
     <message>
         <source>读取一次 42 个寄存器并打印。</source>
         <translation>Reads the 42 registers once and prints them.</translation>

@@ -6,6 +6,7 @@
 #include "modbus/replyassembly.h"
 #include "registers/registermap.h"
 #include "serial/serialchannel.h"
+#include "session/deviceids.h"
 #include "settings/settingsstore.h"
 
 #include <QCoreApplication>
@@ -63,6 +64,12 @@ CliLine::~CliLine()
     channel_.reset();
 }
 
+void CliLine::acceptSeveralIds()
+{
+    severalIds_ = true;
+    id_.setDescription(tr("设备 ID，1 到 247（默认 1）；多个仪表依次读取：1,2,5-8"));
+}
+
 void CliLine::addOptions(QCommandLineParser& parser)
 {
     parser.addOption(port_);
@@ -94,11 +101,14 @@ bool CliLine::takeOptions(const QCommandLineParser& parser)
         error_ = tr("波特率无效：%1").arg(parser.value(baudOption_));
         return false;
     }
-    deviceId_ = parser.value(id_).toInt(&ok);
-    if (!ok || deviceId_ < 1 || deviceId_ > 247) {
-        error_ = tr("设备 ID 须为 1 到 247：%1").arg(parser.value(id_));
+    const std::optional<std::vector<int>> ids = DeviceIds::parse(parser.value(id_));
+    if (!ids || (!severalIds_ && ids->size() > 1)) {
+        error_ = severalIds_ ? tr("设备 ID 须为 1 到 247，多个用逗号或范围：%1").arg(parser.value(id_))
+                             : tr("设备 ID 须为 1 到 247：%1").arg(parser.value(id_));
         return false;
     }
+    deviceIds_ = *ids;
+    deviceId_ = deviceIds_.front();
     timeoutMs_ = parser.value(timeout_).toInt(&ok);
     if (!ok || timeoutMs_ < 1) {
         error_ = tr("超时无效：%1").arg(parser.value(timeout_));
@@ -166,13 +176,17 @@ int CliLine::readOnce(MeterReading& reading, int* exceptionCode)
     QObject::disconnect(discarded);
     QObject::disconnect(overdue);
 
+    lastFault_ = lastFault;
+    lastMessage_.clear();
     if (result == ExitCode::Refused) {
         if (exceptionCode)
             *exceptionCode = detail;
-        CliOutput::message(tr("仪表拒绝读取：异常码 %1").arg(detail, 2, 16, QLatin1Char('0')));
+        lastMessage_ = tr("仪表拒绝读取：异常码 %1").arg(detail, 2, 16, QLatin1Char('0'));
     } else if (result == ExitCode::NoAnswer) {
-        CliOutput::message(lastFault < 0 ? tr("仪表无应答（%1 ms）").arg(timeoutMs_)
-                                         : tr("应答无效（%1）").arg(CliOutput::faultName(lastFault, detail)));
+        lastMessage_ = lastFault < 0 ? tr("仪表无应答（%1 ms）").arg(timeoutMs_)
+                                     : tr("应答无效（%1）").arg(CliOutput::faultName(lastFault, detail));
     }
+    if (!lastMessage_.isEmpty())
+        CliOutput::message(subject_ > 0 ? tr("设备 %1：%2").arg(subject_).arg(lastMessage_) : lastMessage_);
     return result;
 }

@@ -9,6 +9,7 @@
 #include <QString>
 
 #include <memory>
+#include <vector>
 
 class SerialChannel;
 
@@ -22,6 +23,9 @@ public:
     CliLine();
     ~CliLine();
 
+    // For the commands that read several meters in turn: --id takes a list
+    // (1,2,5-8). Before addOptions().
+    void acceptSeveralIds();
     // Adds the common options to parser.
     void addOptions(QCommandLineParser& parser);
     // Reads them back; false, with error() set, when one is not valid.
@@ -37,12 +41,20 @@ public:
     // Success with reading set, NoAnswer, or Refused (an exception reply,
     // whose code is in exceptionCode). A message on stderr says what failed.
     int readOnce(MeterReading& reading, int* exceptionCode = nullptr);
+    // What the last readOnce() that failed said, and the last fault of a
+    // discarded reply in it (-1 when none came: no answer).
+    QString lastMessage() const { return lastMessage_; }
+    int lastFault() const { return lastFault_; }
+    // Messages of readOnce() name this device first; 0 for none.
+    void setSubject(int deviceId) { subject_ = deviceId; }
 
     LineSession& session() { return *session_; }
     AppState& state() { return state_; }
     SerialChannel& channel() { return *channel_; }
     QSettings& settings() { return *settings_; }
     int deviceId() const { return deviceId_; }
+    // Every --id, in order; deviceId() is the first.
+    const std::vector<int>& deviceIds() const { return deviceIds_; }
     int baud() const { return baud_; }
     int timeoutMs() const { return timeoutMs_; }
     // What the port option led to, for messages: "COM3 (/dev/ttyUSB2)" or the path.
@@ -62,5 +74,10 @@ private:
     QString device_;
     int baud_ = DefaultBaud;
     int deviceId_ = 1;
+    std::vector<int> deviceIds_{1};
+    bool severalIds_ = false;
+    QString lastMessage_;
+    int lastFault_ = -1;
+    int subject_ = 0;
     int timeoutMs_ = LineSession::ResponseTimeoutMs;
 };

@@ -32,6 +32,7 @@ int runLog(const QStringList& arguments)
     parser.setApplicationDescription(
         QCoreApplication::translate("CliLog", "按周期读取 42 个寄存器，每张数据表写成 CSV 文件的一行，格式与窗口的记录相同。"));
     CliLine line;
+    line.acceptSeveralIds();
     line.addOptions(parser);
     ReadLoop loop(line);
     loop.addOptions(parser);
@@ -63,10 +64,12 @@ int runLog(const QStringList& arguments)
     if (!line.open())
         return ExitCode::PortFailed;
     const bool toStdout = parser.value(output) == QLatin1String("-");
+    const bool withDevice = line.deviceIds().size() > 1;
     std::unique_ptr<LogSink> sink = parser.isSet(output)
-                                        ? LogSink::toFile(parser.value(output))
+                                        ? LogSink::toFile(parser.value(output), withDevice)
                                         : LogSink::inFolder(parser.isSet(folder) ? parser.value(folder)
-                                                                                 : windowLogFolder(line.settings()));
+                                                                                 : windowLogFolder(line.settings()),
+                                                            withDevice);
     if (!sink->start()) {
         line.close();
         CliOutput::message(sink->failure());

@@ -106,6 +106,7 @@ int runMonitor(const QStringList& arguments)
     parser.setApplicationDescription(
         QCoreApplication::translate("CliLog", "按周期读取，把线路上的每一帧打印成一行：时间、方向、十六进制字节、含义（与通讯监视相同）。"));
     CliLine line;
+    line.acceptSeveralIds();
     line.addOptions(parser);
     ReadLoop loop(line);
     loop.addOptions(parser);

@@ -23,9 +23,9 @@ namespace {
 
 class FolderSink final : public LogSink {
 public:
-    explicit FolderSink(const QString& folder) : folder_(folder) {}
+    FolderSink(const QString& folder, bool withDevice) : folder_(folder), withDevice_(withDevice) {}
 
-    bool start() override { return log_.start(folder_); }
+    bool start() override { return log_.start(folder_, withDevice_); }
     void write(const MeterReading& reading) override { log_.writeTable(reading.bytes(), reading.lineTimeUs); }
     bool stop() override
     {
@@ -39,6 +39,7 @@ public:
 
 private:
     QString folder_;
+    bool withDevice_ = false;
     MeasurementLog log_;
 };
 
@@ -71,7 +72,7 @@ DurableFile::Created openTarget(const QString& path)
 
 class FileSink final : public LogSink {
 public:
-    explicit FileSink(const QString& path) : path_(path) {}
+    FileSink(const QString& path, bool withDevice) : path_(path), withDevice_(withDevice) {}
     ~FileSink() override { file_.close(); }
 
     bool start() override
@@ -86,7 +87,7 @@ public:
         if (path_ != QLatin1String("-"))
             successor = [path = path_] { return DurableFile::createNew(path); };
         originUs_ = lineTimeNowUs();
-        if (!file_.open(target, CsvLine::headerLine(), successor, MeasurementLog::QueueLines,
+        if (!file_.open(target, CsvLine::headerLine(withDevice_), successor, MeasurementLog::QueueLines,
                         std::chrono::milliseconds(MeasurementLog::SyncIntervalMs), {})) {
             failure_ = QCoreApplication::translate("CliLog", "无法写入 %1：%2").arg(path_, qt_error_string(file_.error()));
             return false;
@@ -103,7 +104,8 @@ public:
         std::string line;
         line.reserve(512);
         CsvLine::appendDataLine(line, CsvLine::localTimeOf(when.toMSecsSinceEpoch(), when.offsetFromUtc()),
-                                reading.lineTimeUs - originUs_, ReadingNumbers::numbersOf(registers));
+                                reading.lineTimeUs - originUs_, ReadingNumbers::numbersOf(registers),
+                                withDevice_ ? reading.deviceId : -1);
         ++handedOver_;
         file_.append(std::move(line));
         // As the window's log: the table waits a moment for its line to reach
@@ -144,6 +146,7 @@ public:
 
 private:
     QString path_;
+    bool withDevice_ = false;
     DurableFile file_;
     QString failure_;
     qint64 originUs_ = 0;
@@ -153,12 +156,12 @@ private:
 
 } // namespace
 
-std::unique_ptr<LogSink> LogSink::inFolder(const QString& folder)
+std::unique_ptr<LogSink> LogSink::inFolder(const QString& folder, bool withDevice)
 {
-    return std::make_unique<FolderSink>(folder);
+    return std::make_unique<FolderSink>(folder, withDevice);
 }
 
-std::unique_ptr<LogSink> LogSink::toFile(const QString& path)
+std::unique_ptr<LogSink> LogSink::toFile(const QString& path, bool withDevice)
 {
-    return std::make_unique<FileSink>(path);
+    return std::make_unique<FileSink>(path, withDevice);
 }

@@ -19,8 +19,9 @@ class LogSink {
 public:
     virtual ~LogSink() = default;
 
-    static std::unique_ptr<LogSink> inFolder(const QString& folder);
-    static std::unique_ptr<LogSink> toFile(const QString& path);
+    // withDevice: several meters are logged, each line says whose it is.
+    static std::unique_ptr<LogSink> inFolder(const QString& folder, bool withDevice = false);
+    static std::unique_ptr<LogSink> toFile(const QString& path, bool withDevice = false);
 
     // False, with failure() set, when the file cannot be created or its
     // header written.

@@ -1,6 +1,7 @@
 #include "cli/readformat.h"
 
 #include "app/appstate.h"
+#include "cli/exitcodes.h"
 #include "link/linetime.h"
 #include "record/csvline.h"
 #include "record/readingnumbers.h"
@@ -8,6 +9,7 @@
 #include "registers/renderregisters.h"
 #include "texts/remarktranslations.h"
 
+#include <QCoreApplication>
 #include <QDateTime>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -83,7 +85,9 @@ QString table(const MeterReading& reading, const AppState& registerMap)
     return lines.join(QLatin1Char('\n'));
 }
 
-QString json(const MeterReading& reading, const AppState& registerMap)
+namespace {
+
+QJsonObject jsonObject(const MeterReading& reading, const AppState& registerMap)
 {
     const MemoryTable t = rendered(reading, registerMap);
     const ReadingNumbers::Reading numbers =
@@ -108,24 +112,84 @@ QString json(const MeterReading& reading, const AppState& registerMap)
         }
         registers.append(one);
     }
-    const QJsonObject object{{QStringLiteral("device"), reading.deviceId},
-                             {QStringLiteral("time"), isoTime(reading.lineTimeUs)},
-                             {QStringLiteral("registers"), registers},
-                             {QStringLiteral("numbers"), named}};
-    return QString::fromUtf8(QJsonDocument(object).toJson(QJsonDocument::Indented)).trimmed();
+    return QJsonObject{{QStringLiteral("device"), reading.deviceId},
+                       {QStringLiteral("time"), isoTime(reading.lineTimeUs)},
+                       {QStringLiteral("registers"), registers},
+                       {QStringLiteral("numbers"), named}};
+}
+
+// A meter that gave no table: "no answer", "refused" (with its exception
+// code) or "invalid reply", and the message said on stderr.
+QJsonObject failureObject(const MeterResult& result)
+{
+    QJsonObject object{{QStringLiteral("device"), result.deviceId}};
+    if (result.exitCode == ExitCode::Refused) {
+        object.insert(QStringLiteral("fault"), QStringLiteral("refused"));
+        object.insert(QStringLiteral("exception"), result.exception);
+    } else {
+        object.insert(QStringLiteral("fault"), result.fault < 0 ? QStringLiteral("no answer") : QStringLiteral("invalid reply"));
+    }
+    object.insert(QStringLiteral("message"), result.message);
+    return object;
+}
+
+std::string csvLineOf(const MeterReading& reading, qint64 elapsedOriginUs, int device)
+{
+    const QDateTime when = reading.lineTimeUs >= 0 ? lineTimeToDateTime(reading.lineTimeUs) : QDateTime::currentDateTime();
+    std::string text;
+    CsvLine::appendDataLine(text, CsvLine::localTimeOf(when.toMSecsSinceEpoch(), when.offsetFromUtc()),
+                            reading.lineTimeUs - elapsedOriginUs,
+                            ReadingNumbers::numbersOf(ReadingNumbers::registersOfFrame(reading.frame.data(), reading.frame.size())),
+                            device);
+    return text;
+}
+
+// The caller ends the text with a line break of its own: the log's last CR LF stays.
+QString withoutLastLineFeed(std::string text)
+{
+    if (!text.empty() && text.back() == '\n')
+        text.pop_back();
+    return QString::fromUtf8(text.data(), qsizetype(text.size()));
+}
+
+} // namespace
+
+QString json(const MeterReading& reading, const AppState& registerMap)
+{
+    return QString::fromUtf8(QJsonDocument(jsonObject(reading, registerMap)).toJson(QJsonDocument::Indented)).trimmed();
+}
+
+QString jsonArray(const std::vector<MeterResult>& results, const AppState& registerMap)
+{
+    QJsonArray array;
+    for (const MeterResult& result : results)
+        array.append(result.exitCode == ExitCode::Success ? jsonObject(result.reading, registerMap) : failureObject(result));
+    return QString::fromUtf8(QJsonDocument(array).toJson(QJsonDocument::Indented)).trimmed();
+}
+
+QString tables(const std::vector<MeterResult>& results, const AppState& registerMap)
+{
+    QStringList parts;
+    for (const MeterResult& result : results) {
+        const QString heading = QCoreApplication::translate("CliRead", "设备 %1").arg(result.deviceId);
+        parts << (result.exitCode == ExitCode::Success ? heading + QLatin1Char('\n') + table(result.reading, registerMap)
+                                                       : heading + QLatin1Char('\n') + result.message);
+    }
+    return parts.join(QLatin1String("\n\n"));
+}
+
+QString csvLines(const std::vector<MeterResult>& results, qint64 elapsedOriginUs)
+{
+    std::string text = CsvLine::headerLine(true);
+    for (const MeterResult& result : results)
+        if (result.exitCode == ExitCode::Success)
+            text += csvLineOf(result.reading, elapsedOriginUs, result.deviceId);
+    return withoutLastLineFeed(std::move(text));
 }
 
 QString csv(const MeterReading& reading, qint64 elapsedOriginUs)
 {
-    const QDateTime when = reading.lineTimeUs >= 0 ? lineTimeToDateTime(reading.lineTimeUs) : QDateTime::currentDateTime();
-    std::string text = CsvLine::headerLine();
-    CsvLine::appendDataLine(text, CsvLine::localTimeOf(when.toMSecsSinceEpoch(), when.offsetFromUtc()),
-                            reading.lineTimeUs - elapsedOriginUs,
-                            ReadingNumbers::numbersOf(ReadingNumbers::registersOfFrame(reading.frame.data(), reading.frame.size())));
-    // The caller ends the text with a line break of its own: the log's last CR LF stays.
-    if (text.size() >= 1 && text.back() == '\n')
-        text.pop_back();
-    return QString::fromUtf8(text.data(), qsizetype(text.size()));
+    return withoutLastLineFeed(CsvLine::headerLine() + csvLineOf(reading, elapsedOriginUs, -1));
 }
 
 } // namespace ReadFormat

@@ -4,6 +4,7 @@
 #include "cli/clioutput.h"
 #include "cli/stopsignals.h"
 #include "session/periodtimer.h"
+#include "session/poller.h"
 
 #include <QCoreApplication>
 #include <QEventLoop>
@@ -138,13 +139,26 @@ ReadLoop::End ReadLoop::run()
 
     PeriodTimer timer;
     LineSession& session = line_.session();
-    session.setTickingCheck([&timer] { return timer.period() > 0; });
     connect(&timer, &PeriodTimer::tick, this, &ReadLoop::onTick);
-    timer.setPeriod(periodMs_ > 0 ? periodMs_ : BackToBackMs);
-    session.tick();
+    Poller poller(session);
+    if (several()) {
+        // The poller keeps the rounds; the timer only opens a lost port again.
+        poller_ = &poller;
+        poller.setDeviceIds(line_.deviceIds());
+        poller.setSelected(line_.deviceId());
+        poller.setPeriodMs(periodMs_);
+        timer.setPeriod(ReopenEveryMs);
+        poller.start();
+    } else {
+        session.setTickingCheck([&timer] { return timer.period() > 0; });
+        timer.setPeriod(periodMs_ > 0 ? periodMs_ : BackToBackMs);
+        session.tick();
+    }
     loop.exec();
 
     timer.setPeriod(0);
+    poller.stop();
+    poller_ = nullptr;
     session.setTickingCheck({});
     loop_ = nullptr;
     return end_;
@@ -156,11 +170,19 @@ void ReadLoop::stop()
         loop_->quit();
 }
 
+bool ReadLoop::several() const
+{
+    return line_.deviceIds().size() > 1;
+}
+
 void ReadLoop::onTick()
 {
     LineSession& session = line_.session();
     if (session.isOpen()) {
-        session.tick();
+        if (!poller_)
+            session.tick();
+        else if (!poller_->isRunning())
+            poller_->start();
         return;
     }
     if (sinceReopen_.isValid() && sinceReopen_.elapsed() < ReopenEveryMs)
@@ -173,7 +195,10 @@ void ReadLoop::onTick()
         CliOutput::message(QCoreApplication::translate("CliLog", "%1 已重新打开").arg(line_.portText()));
     }
     lost_ = false;
-    session.tick();
+    if (poller_)
+        poller_->start();
+    else
+        session.tick();
 }
 
 void ReadLoop::countFault(const QString& cause)

@@ -11,11 +11,13 @@
 #include <vector>
 
 class CliLine;
+class Poller;
 class QEventLoop;
 
 // What `log` and `monitor` share: --period and --duration, reading on the
 // window's refresh timer until the duration is over or SIGINT/SIGTERM comes,
-// a port lost meanwhile opened again, and the faults counted by cause.
+// a port lost meanwhile opened again, and the faults counted by cause. With
+// several --id the meters are read in turn by a poller, one round a period.
 class ReadLoop final : public QObject {
     Q_OBJECT
 public:
@@ -51,6 +53,7 @@ public:
 private:
     void countFault(const QString& cause);
     void onTick();
+    bool several() const;
 
     CliLine& line_;
     QCommandLineOption period_;
@@ -60,6 +63,7 @@ private:
     qint64 durationMs_ = 0;
 
     QEventLoop* loop_ = nullptr;
+    Poller* poller_ = nullptr;
     End end_ = End::Stopped;
     bool lost_ = false;
     QElapsedTimer sinceReopen_;
