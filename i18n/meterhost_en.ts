@@ -2559,4 +2559,156 @@ Without --yes and no confirmation the exit code is 1.</translation>
         <translation>Invalid alarm rule: %1 (for example voltage&lt;11.5 or temperature&gt;45)</translation>
     </message>
 </context>
+<context>
+    <name>CliMqtt</name>
+    <message>
+        <source>--%1 需要 --mqtt</source>
+        <translation>--%1 needs --mqtt</translation>
+    </message>
+    <message>
+        <source>--mqtt-ca 需要 mqtts:// 地址</source>
+        <translation>--mqtt-ca needs an mqtts:// address</translation>
+    </message>
+    <message>
+        <source>--mqtt-every 需要 0 到 86400 的整数：%1</source>
+        <translation>--mqtt-every needs a whole number from 0 to 86400: %1</translation>
+    </message>
+    <message>
+        <source>--mqtt-password-file 和 --mqtt-password-env 只能选一个</source>
+        <translation>--mqtt-password-file and --mqtt-password-env cannot both be given</translation>
+    </message>
+    <message>
+        <source>MQTT：已连接 %1</source>
+        <translation>Connected to the MQTT broker %1</translation>
+    </message>
+    <message>
+        <source>不发布 Home Assistant 的发现配置</source>
+        <translation>do not publish Home Assistant discovery configs</translation>
+    </message>
+    <message>
+        <source>主题前缀只能含字母、数字、_ 和 -：%1</source>
+        <translation>The topic prefix may hold letters, digits, _ and - only: %1</translation>
+    </message>
+    <message>
+        <source>主题前缀（默认 qrvl_pm2）</source>
+        <translation>topic prefix (default qrvl_pm2)</translation>
+    </message>
+    <message>
+        <source>从此文件读取代理的密码（只允许其所有者读写）</source>
+        <translation>read the broker's password from this file (readable and writable by its owner only)</translation>
+    </message>
+    <message>
+        <source>从此环境变量读取代理的密码</source>
+        <translation>read the broker's password from this environment variable</translation>
+    </message>
+    <message>
+        <source>代理的用户名</source>
+        <translation>user name at the broker</translation>
+    </message>
+    <message>
+        <source>同时发布到此 MQTT 代理：mqtt://主机:端口 或 mqtts://主机:端口（TLS）</source>
+        <translation>also publish to this MQTT broker: mqtt://HOST:PORT or mqtts://HOST:PORT (TLS)</translation>
+    </message>
+    <message>
+        <source>密码需要 --mqtt-user</source>
+        <translation>A password needs --mqtt-user</translation>
+    </message>
+    <message>
+        <source>每个仪表最多每 N 秒发布一次读数（默认 0：每次读数）</source>
+        <translation>publish at most one reading per meter every N seconds (default 0: every reading)</translation>
+    </message>
+    <message>
+        <source>用此 CA 文件检查代理的证书（默认：系统的 CA）</source>
+        <translation>check the broker's certificate against this CA file (default: the system's CAs)</translation>
+    </message>
+</context>
+<context>
+    <name>BrokerAddress</name>
+    <message>
+        <source>代理地址中不能含用户名或密码：%1</source>
+        <translation>The broker address must not hold a user name or password: %1</translation>
+    </message>
+    <message>
+        <source>代理地址应为 mqtt://主机:端口 或 mqtts://主机:端口：%1</source>
+        <translation>The broker address should be mqtt://HOST:PORT or mqtts://HOST:PORT: %1</translation>
+    </message>
+</context>
+<context>
+    <name>MqttLink</name>
+    <message>
+        <source>与 %1 的 TLS 握手失败（证书不被信任或与主机名不符）</source>
+        <translation>TLS handshake with %1 failed (certificate not trusted or not for this host name)</translation>
+    </message>
+    <message>
+        <source>与代理 %1 的连接断开</source>
+        <translation>Connection to the broker %1 lost</translation>
+    </message>
+    <message>
+        <source>与代理 %1 通信失败：%2</source>
+        <translation>Talking to the broker %1 failed: %2</translation>
+    </message>
+    <message>
+        <source>代理 %1:%2 没有在 %3 秒内接受连接</source>
+        <translation>The broker %1:%2 did not accept the connection within %3 s</translation>
+    </message>
+    <message>
+        <source>代理拒绝连接：%1</source>
+        <translation>The broker refused the connection: %1</translation>
+    </message>
+    <message>
+        <source>内存不足</source>
+        <translation>Out of memory</translation>
+    </message>
+    <message>
+        <source>协议版本不被接受</source>
+        <translation>protocol version not accepted</translation>
+    </message>
+    <message>
+        <source>客户端标识不被接受</source>
+        <translation>client identifier not accepted</translation>
+    </message>
+    <message>
+        <source>找不到主机 %1</source>
+        <translation>Host %1 not found</translation>
+    </message>
+    <message>
+        <source>无法使用 CA 文件 %1</source>
+        <translation>Cannot use the CA file %1</translation>
+    </message>
+    <message>
+        <source>无法连接代理 %1：%2</source>
+        <translation>Cannot connect to the broker %1: %2</translation>
+    </message>
+    <message>
+        <source>服务不可用</source>
+        <translation>server unavailable</translation>
+    </message>
+    <message>
+        <source>未授权（用户名或密码错误）</source>
+        <translation>not authorised (wrong user name or password)</translation>
+    </message>
+    <message>
+        <source>用户名或密码错误</source>
+        <translation>wrong user name or password</translation>
+    </message>
+</context>
+<context>
+    <name>SecretFile</name>
+    <message>
+        <source>密码文件 %1 的权限过宽：只允许其所有者读写（chmod 600）</source>
+        <translation>The password file %1 is open to others: it may be readable and writable by its owner only (chmod 600)</translation>
+    </message>
+    <message>
+        <source>密码文件不存在：%1</source>
+        <translation>The password file does not exist: %1</translation>
+    </message>
+    <message>
+        <source>无法读取密码文件 %1：%2</source>
+        <translation>Cannot read the password file %1: %2</translation>
+    </message>
+    <message>
+        <source>环境变量 %1 未设置</source>
+        <translation>The environment variable %1 is not set</translation>
+    </message>
+</context>
 </TS>

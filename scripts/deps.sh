@@ -12,6 +12,7 @@ packages=(
   libmodbus-dev mbpoll python3-pymodbus python3-serial python3-serial-asyncio socat xvfb
   clang-14 libclang-rt-14-dev
   locales
+  libmosquitto-dev mosquitto mosquitto-clients openssl qtkeychain-qt6-dev
 )
 
 as_root() {

@@ -5,6 +5,9 @@
 #include "cli/logsink.h"
 #include "cli/readloop.h"
 #include "cli/usage.h"
+#ifdef METERHOST_MQTT
+#include "cli/climqtt.h"
+#endif
 #include "record/measurementlog.h"
 
 #include <QCoreApplication>
@@ -45,6 +48,10 @@ int runLog(const QStringList& arguments)
     parser.addOption(folder);
     CliAlarms alarms;
     alarms.addOptions(parser);
+#ifdef METERHOST_MQTT
+    CliMqtt mqtt;
+    mqtt.addOptions(parser);
+#endif
     int exit = ExitCode::Success;
     if (!Usage::parse(parser, arguments, exit))
         return exit;
@@ -60,6 +67,12 @@ int runLog(const QStringList& arguments)
         return Usage::fail(QCoreApplication::translate("CliLog", "--output 需要文件名"));
     if (!parser.positionalArguments().isEmpty())
         return Usage::fail(QCoreApplication::translate("CliLog", "多余的参数：%1").arg(parser.positionalArguments().join(QLatin1Char(' '))));
+#ifdef METERHOST_MQTT
+    if (const int mqttExit = mqtt.takeOptions(parser); mqttExit != ExitCode::Success) {
+        CliOutput::message(mqtt.error());
+        return mqttExit;
+    }
+#endif
 
     if (!line.open())
         return ExitCode::PortFailed;
@@ -90,6 +103,9 @@ int runLog(const QStringList& arguments)
         if (alarms.exitOnAlarm())
             loop.stop();
     });
+#ifdef METERHOST_MQTT
+    mqtt.start(line.session(), line.deviceId());
+#endif
     QObject::connect(&line.session(), &LineSession::reading, &loop, [&](const MeterReading& reading) {
         sink->write(reading);
         checkFile();
@@ -109,6 +125,9 @@ int runLog(const QStringList& arguments)
 
     const ReadLoop::End end = loop.run();
     watch.stop();
+#ifdef METERHOST_MQTT
+    mqtt.stop();
+#endif
     line.close();
     const bool stopped = sink->stop();
     const bool eventsStopped = alarms.stop();

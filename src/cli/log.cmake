@@ -7,3 +7,9 @@ target_sources(metercli PRIVATE
   ${CMAKE_CURRENT_SOURCE_DIR}/clialarms.h ${CMAKE_CURRENT_SOURCE_DIR}/clialarms.cpp
 )
 target_link_libraries(metercli PUBLIC meteralarm)
+# Without libmosquitto (a Windows build, say) log has no --mqtt.
+if(TARGET meterpublish)
+  target_sources(metercli PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/climqtt.h ${CMAKE_CURRENT_SOURCE_DIR}/climqtt.cpp)
+  target_link_libraries(metercli PUBLIC meterpublish)
+  target_compile_definitions(metercli PRIVATE METERHOST_MQTT)
+endif()
