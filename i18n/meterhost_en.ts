@@ -2711,4 +2711,122 @@ Without --yes and no confirmation the exit code is 1.</translation>
         <translation>The environment variable %1 is not set</translation>
     </message>
 </context>
+<context>
+    <name>MqttControls</name>
+    <message>
+        <source>MQTT…</source>
+        <translation>MQTT…</translation>
+    </message>
+    <message>
+        <source>MQTT 发布</source>
+        <translation>MQTT publishing</translation>
+    </message>
+    <message>
+        <source>MQTT 密码</source>
+        <translation>MQTT password</translation>
+    </message>
+    <message>
+        <source>系统钥匙串中没有密码。请输入用户 %1 在 %2 的密码：</source>
+        <translation>The system keychain holds no password. Enter the password of user %1 at %2:</translation>
+    </message>
+</context>
+<context>
+    <name>MqttDialog</name>
+    <message>
+        <source>%1，队列 %2 条，已发送 %3 条，已丢弃 %4 条</source>
+        <translation>%1, %2 queued, %3 sent, %4 dropped</translation>
+    </message>
+    <message>
+        <source>CA 文件（空：系统的 CA）：</source>
+        <translation>CA file (empty: the system's CAs):</translation>
+    </message>
+    <message>
+        <source>Home Assistant 自动发现</source>
+        <translation>Home Assistant discovery</translation>
+    </message>
+    <message>
+        <source>MQTT 发布</source>
+        <translation>MQTT publishing</translation>
+    </message>
+    <message>
+        <source>TLS 加密</source>
+        <translation>TLS encryption</translation>
+    </message>
+    <message>
+        <source>上次错误：</source>
+        <translation>Last error:</translation>
+    </message>
+    <message>
+        <source>主题前缀只能含字母、数字、_ 和 -：%1</source>
+        <translation>The topic prefix may hold letters, digits, _ and - only: %1</translation>
+    </message>
+    <message>
+        <source>主题前缀：</source>
+        <translation>Topic prefix:</translation>
+    </message>
+    <message>
+        <source>代理地址：</source>
+        <translation>Broker:</translation>
+    </message>
+    <message>
+        <source>发布间隔（秒，0：每次读数）：</source>
+        <translation>Publish every (s, 0: every reading):</translation>
+    </message>
+    <message>
+        <source>启用 MQTT 发布</source>
+        <translation>Enable MQTT publishing</translation>
+    </message>
+    <message>
+        <source>启用</source>
+        <translation>Enable</translation>
+    </message>
+    <message>
+        <source>密码：</source>
+        <translation>Password:</translation>
+    </message>
+    <message>
+        <source>已连接</source>
+        <translation>Connected</translation>
+    </message>
+    <message>
+        <source>未启用</source>
+        <translation>Not enabled</translation>
+    </message>
+    <message>
+        <source>未连接</source>
+        <translation>Not connected</translation>
+    </message>
+    <message>
+        <source>正在连接 %1 …</source>
+        <translation>Connecting to %1 …</translation>
+    </message>
+    <message>
+        <source>测试结果</source>
+        <translation>Test result</translation>
+    </message>
+    <message>
+        <source>测试连接</source>
+        <translation>Test connection</translation>
+    </message>
+    <message>
+        <source>状态：</source>
+        <translation>State:</translation>
+    </message>
+    <message>
+        <source>用户名：</source>
+        <translation>User name:</translation>
+    </message>
+    <message>
+        <source>等待第一次读数</source>
+        <translation>Waiting for the first reading</translation>
+    </message>
+    <message>
+        <source>系统钥匙串不可用，密码只保留到程序退出：%1</source>
+        <translation>No system keychain: the password is kept until the program exits only: %1</translation>
+    </message>
+    <message>
+        <source>连接成功</source>
+        <translation>Connected successfully</translation>
+    </message>
+</context>
 </TS>

@@ -27,6 +27,9 @@
 #include "settings/settingsstore.h"
 #include "texts/language.h"
 #include "trend/trendcontrols.h"
+#ifdef METERHOST_MQTT
+#include "publishui/mqttcontrols.h"
+#endif
 
 #include <QApplication>
 #include <QCheckBox>
@@ -309,6 +312,11 @@ void MainWindow::createToolStrip()
     toolStripLayout->addWidget(linkMonitor->button());
     createFinderButton();
     new BackupTool(*this, toolStrip);
+#ifdef METERHOST_MQTT
+    auto* mqtt = new MqttControls(*settings_, toolStripLayout, this);
+    connect(session_, &LineSession::reading, mqtt, &MqttControls::onReading);
+    connect(session_, &LineSession::readingsInterrupted, mqtt, [this, mqtt] { mqtt->onMeterSilent(session_->deviceId()); });
+#endif
     languageButton = new QPushButton(toolStrip);
     languageButton->setObjectName(QStringLiteral("languageButton"));
     connect(languageButton, &QPushButton::clicked, this, &MainWindow::onLanguageClicked);

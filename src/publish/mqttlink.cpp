@@ -259,6 +259,12 @@ bool MqttLink::finish(const Message& last, int timeoutMs)
         loop.exec();
     }
     const bool delivered = done();
+    close();
+    return delivered;
+}
+
+void MqttLink::close()
+{
     finishing_ = true;
     retry_.stop();
     if (mosq_ && isConnected()) {
@@ -268,7 +274,6 @@ bool MqttLink::finish(const Message& last, int timeoutMs)
                 break;
     }
     tearDown(QString());
-    return delivered;
 }
 
 void MqttLink::setState(State state)

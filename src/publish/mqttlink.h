@@ -70,6 +70,8 @@ public:
     // disconnects, turning the event loop for at most timeoutMs. True when
     // everything went out and the broker took it.
     bool finish(const Message& last, int timeoutMs);
+    // A clean disconnect at once, nothing more sent; no retry after it.
+    void close();
 
     State state() const { return state_; }
     bool isConnected() const { return state_ == State::Connected; }
