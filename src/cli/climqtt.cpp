@@ -82,14 +82,16 @@ int CliMqtt::takeOptions(const QCommandLineParser& parser)
     return ExitCode::Success;
 }
 
-void CliMqtt::start(LineSession& session, int deviceId)
+void CliMqtt::start(LineSession& session)
 {
     if (!enabled_)
         return;
     publisher_ = std::make_unique<MqttPublisher>(settings_);
     MqttPublisher* publisher = publisher_.get();
     QObject::connect(&session, &LineSession::reading, publisher, &MqttPublisher::onReading);
-    QObject::connect(&session, &LineSession::readingsInterrupted, publisher, [publisher, deviceId] { publisher->onMeterSilent(deviceId); });
+    // The session's device is the one whose answer failed to come, also when
+    // a poller asks several meters in turn.
+    QObject::connect(&session, &LineSession::readingsInterrupted, publisher, [publisher, &session] { publisher->onMeterSilent(session.deviceId()); });
     QObject::connect(publisher, &MqttPublisher::errorChanged, this, [this](const QString& error) {
         CliOutput::message(QStringLiteral("MQTT: ") + error);
         saidConnected_ = false;

@@ -28,9 +28,9 @@ public:
     QString error() const { return error_; }
     bool enabled() const { return enabled_; }
 
-    // Publishes the session's readings of deviceId from now on; connection
-    // problems are said on stderr, once each.
-    void start(LineSession& session, int deviceId);
+    // Publishes the session's readings from now on, of every meter it reads;
+    // connection problems are said on stderr, once each.
+    void start(LineSession& session);
     // "offline" and a clean disconnect.
     void stop();
 

@@ -104,7 +104,7 @@ int runLog(const QStringList& arguments)
             loop.stop();
     });
 #ifdef METERHOST_MQTT
-    mqtt.start(line.session(), line.deviceId());
+    mqtt.start(line.session());
 #endif
     QObject::connect(&line.session(), &LineSession::reading, &loop, [&](const MeterReading& reading) {
         sink->write(reading);
