@@ -8,6 +8,10 @@
 #ifdef Q_OS_WIN
 #include <io.h>
 #include <sys/stat.h>
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#include <windows.h>
 #else
 #include <sys/stat.h>
 #include <unistd.h>
@@ -28,8 +32,17 @@ long long writeSome(int fd, const char* data, std::size_t size)
     const unsigned int chunk = size > 0x40000000u ? 0x40000000u : static_cast<unsigned int>(size);
     return _write(fd, data, chunk);
 }
-// _commit is FlushFileBuffers on the file's handle.
-int syncFd(int fd) { return _commit(fd); }
+// _commit is FlushFileBuffers on the file's handle. Only a file on a disk has
+// anything to flush: on a console it fails, and on a pipe it waits until the
+// reader has read everything. The others answer as POSIX does for them.
+int syncFd(int fd)
+{
+    if (GetFileType(reinterpret_cast<HANDLE>(_get_osfhandle(fd))) != FILE_TYPE_DISK) {
+        errno = EINVAL;
+        return -1;
+    }
+    return _commit(fd);
+}
 int truncateFd(int fd, std::int64_t size) { return _chsize_s(fd, size) == 0 ? 0 : -1; }
 int closeFd(int fd) { return _close(fd); }
 // A file that _wopen opened cannot be deleted while it is open (it is not

@@ -1,6 +1,7 @@
 // The log's file as the operating system sees it: the bytes on disk, a folder
-// named in Chinese, a name taken, and on Windows a path with backslashes and a
-// file that cannot be deleted while it is written.
+// named in Chinese, a name taken, a pipe (the command line's stdout), and on
+// Windows a path with backslashes and a file that cannot be deleted while it is
+// written.
 #include "record/durablefile.h"
 
 #include <QDir>
@@ -10,6 +11,14 @@
 
 #include <cerrno>
 #include <chrono>
+#include <fcntl.h>
+#include <thread>
+
+#ifdef Q_OS_WIN
+#include <io.h>
+#else
+#include <unistd.h>
+#endif
 
 using namespace std::chrono_literals;
 
@@ -75,6 +84,41 @@ private slots:
         QVERIFY(created.fd < 0);
         QCOMPARE(created.error, EEXIST);
         QCOMPARE(contents(path), QByteArray("keep\n"));
+    }
+
+    // A pipe has nothing to sync: the head and the lines go through, and neither
+    // the syncs nor the close wait for a reader (Windows' FlushFileBuffers on a
+    // pipe waits until the reader has read it all) or fail.
+    void pipeIsNotSynced()
+    {
+        int ends[2];
+#ifdef Q_OS_WIN
+        QCOMPARE(_pipe(ends, 65536, _O_BINARY), 0);
+#else
+        QCOMPARE(::pipe(ends), 0);
+#endif
+        DurableFile::Created created;
+        created.fd = ends[1];
+        created.path = QStringLiteral("-");
+        DurableFile file;
+        QVERIFY(file.open(created, "h\n", nullptr, 16, 10ms, [] {}));
+        file.append("1,2\n");
+        QVERIFY(file.waitUntilWritten(5s));
+        std::this_thread::sleep_for(50ms); // several sync intervals
+        file.append("3,4\n");
+        QVERIFY(file.close());
+        QCOMPARE(file.error(), 0);
+        QCOMPARE(file.syncCount(), 0u);
+
+        char buffer[64];
+#ifdef Q_OS_WIN
+        const int n = _read(ends[0], buffer, sizeof buffer);
+        _close(ends[0]);
+#else
+        const int n = static_cast<int>(::read(ends[0], buffer, sizeof buffer));
+        ::close(ends[0]);
+#endif
+        QCOMPARE(QByteArray(buffer, n), QByteArray("h\n1,2\n3,4\n"));
     }
 
     // The writer takes the file as always in place on Windows, because a file
