@@ -10,6 +10,7 @@
 #   CACHE   Qt sources, Qt build and the cross Qt   (default: <repo>/../cache/qt-mingw)
 #   OUT     the Windows build of the program        (default: <repo>/build-windows)
 #   JOBS    parallel jobs                            (default: nproc)
+# Exit code 3: the steps ran, but a program could not be built (its Qt modules missing).
 set -euo pipefail
 
 repo=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
@@ -34,6 +35,7 @@ step() {
   step_started=$(date +%s)
   echo "=== $step_name: started $(date -u +%H:%M:%S) UTC, $JOBS jobs, $(nproc) cores"
 }
+incomplete=() # what could not be built; the script then ends with exit code 3
 step_done() {
   local s=$(( $(date +%s) - step_started ))
   printf '=== %s: done in %dm%02ds\n' "$step_name" $((s / 60)) $((s % 60))
@@ -161,7 +163,12 @@ step_app() {
   cmake --build "$OUT" --parallel "$JOBS"
   local exe
   for exe in meterhost meterhost-cli; do
-    if [ -f "$OUT/bin/$exe.exe" ]; then echo "$exe.exe: built"; else echo "$exe.exe: NOT BUILT (its Qt modules are missing)"; fi
+    if [ -f "$OUT/bin/$exe.exe" ]; then
+      echo "$exe.exe: built"
+    else
+      echo "$exe.exe: NOT BUILT (its Qt modules are missing)"
+      incomplete+=("$exe.exe")
+    fi
   done
   echo "test suites: $(find "$OUT/bin" -maxdepth 1 -name 'tst_*.exe' | wc -l) built"
   step_done
@@ -216,7 +223,6 @@ step_deploy() {
   for f in "$bin"/*.exe $(find "$bin" -mindepth 2 -name '*.dll'); do
     copy_with_imports "$f" "$bin"
   done
-  printf 'qt.conf: plugins beside the program\n'
   printf '[Paths]\nPrefix = .\nPlugins = .\n' > "$bin/qt.conf"
   echo "deployed: $(find "$bin" -maxdepth 1 -name '*.dll' | wc -l) DLLs, $(find "$bin" -mindepth 2 -name '*.dll' | wc -l) plugins in $bin"
   step_done
@@ -243,8 +249,8 @@ step_installer() {
   local version
   version=$(sed -n 's/^project(meterhost VERSION \([0-9.]*\).*/\1/p' "$repo/CMakeLists.txt")
   makensis -V2 -DVERSION="$version" -DFILES="$stage/files" -DICON="$repo/packaging/windows/meterhost.ico" \
-    -DOUTFILE="$OUT/meterhost-$version-setup.exe" "$repo/packaging/windows/meterhost.nsi"
-  ls -l "$OUT/meterhost-$version-setup.exe"
+    -DOUTFILE="$OUT/meterhost-$version-win64.exe" "$repo/packaging/windows/meterhost.nsi"
+  ls -l "$OUT/meterhost-$version-win64.exe"
   step_done
 }
 
@@ -258,5 +264,9 @@ main() {
   done
   s=$(( $(date +%s) - total ))
   printf '=== all steps (%s): %dm%02ds\n' "${steps[*]}" $((s / 60)) $((s % 60))
+  if [ ${#incomplete[@]} -gt 0 ]; then
+    echo "INCOMPLETE: not built: ${incomplete[*]}"
+    exit 3
+  fi
 }
 main "$@"

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Runs the Windows build of scripts/windows-cross.sh under Wine and prints each result:
-# the test suites that need no pseudo-terminal, one by one.
+# the test suites that need no pseudo-terminal, one by one, and the installer script.
 #
 #   scripts/windows-wine-check.sh
 # Environment: OUT (the Windows build, default <repo>/build-windows), WINEPREFIX
@@ -63,11 +63,43 @@ else
   result "test suites" fail "none built in $bin"
 fi
 
-exe=$bin/meterhost-cli.exe
-if [ ! -f "$exe" ]; then
+# The installer script with the deployed runtime and, in the program's place, a test
+# suite that needs it: makensis accepts the script, the installer installs silently (the
+# files, the uninstall key, the start-menu entry), the installed executable runs, and the
+# uninstaller takes all of it away again.
+installer_check() {
+  local stage=$OUT/installer-check key='HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall\meterhost'
+  local dir="$WINEPREFIX/drive_c/Program Files/meterhost"
+  local menu="$WINEPREFIX/drive_c/ProgramData/Microsoft/Windows/Start Menu/Programs/QRVL_PM2 Meter Host.lnk"
+  rm -rf "$stage"; mkdir -p "$stage/files"
+  cp "$bin"/*.dll "$bin/qt.conf" "$stage/files/" && cp -r "$bin"/platforms "$bin"/styles "$stage/files/" &&
+    cp "$bin/tst_crc16.exe" "$stage/files/meterhost.exe" || { result "installer script" fail "staging failed"; return; }
+  if ! makensis -V1 -DVERSION=0 -DFILES="$stage/files" -DICON="$repo/packaging/windows/meterhost.ico" \
+       -DOUTFILE="$stage/check-win64.exe" "$repo/packaging/windows/meterhost.nsi" >"$stage/makensis.log" 2>&1; then
+    result "installer script" fail "makensis failed: $stage/makensis.log"; return
+  fi
+  timed wine "$stage/check-win64.exe" /S
+  local installed=$took
+  if [ ! -f "$dir/meterhost.exe" ] || [ ! -f "$dir/uninstall.exe" ] || [ ! -f "$dir/platforms/qwindows.dll" ] ||
+     ! wine reg query "$key" /v DisplayName >/dev/null 2>&1 || [ ! -f "$menu" ]; then
+    result "installer script" fail "install incomplete in $dir"; return
+  fi
+  if ! (cd "$dir" && wine ./meterhost.exe -o 'C:\installer-check.txt,txt' >/dev/null 2>&1); then
+    result "installer script" fail "the installed executable did not run"; return
+  fi
+  wine "$dir/uninstall.exe" /S
+  local i
+  for i in $(seq 1 30); do [ -d "$dir" ] || break; sleep 1; done  # the uninstaller runs from a copy of itself
+  if [ -d "$dir" ] || wine reg query "$key" >/dev/null 2>&1 || [ -f "$menu" ]; then
+    result "installer script" fail "uninstall left files, the key or the menu entry"; return
+  fi
+  result "installer script" pass "installed in $installed, ran, uninstalled (a test suite in the program's place)"
+}
+installer_check
+
+if [ ! -f "$bin/meterhost-cli.exe" ]; then
   result "meterhost-cli read COM5" skip "meterhost-cli.exe was not built (no Qt SerialPort)"
-  result "registry settings" skip "neither program was built; see tst_registrystore above"
-  result "installer" skip "no installer was made"
+  result "the window on COM5" skip "meterhost.exe was not built (no Qt SerialPort, no Qt Charts)"
   exit $((failed > 0))
 fi
 # The checks of the programs themselves (COM5, the window, the registry, the installer)

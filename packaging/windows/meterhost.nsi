@@ -1,7 +1,8 @@
 ; The Windows installer of meterhost and meterhost-cli with the Qt runtime beside them.
 ; Made by scripts/windows-cross.sh:
 ;   makensis -DVERSION=x.y.z -DFILES=<folder with the program> -DICON=<.ico> -DOUTFILE=<setup.exe> meterhost.nsi
-Unicode true
+; A 64-bit installer for a 64-bit program (and for a Wine without 32-bit support).
+Target amd64-unicode
 !include "MUI2.nsh"
 
 !ifndef VERSION | FILES | ICON | OUTFILE
