@@ -16,8 +16,9 @@
 
 namespace {
 
-// The window's shortest refresh period: a tick that falls due while an
-// answer arrives waits for it, so reads follow each other at the line's pace.
+// Reading back to back, the session reads again as each answer ends; the
+// timer, held meanwhile, ticks only while nothing is under way (a port being
+// opened again, a read that could not go out).
 constexpr int BackToBackMs = 1;
 // A port that went away is tried again this often.
 constexpr int ReopenEveryMs = 1000;
@@ -151,6 +152,10 @@ ReadLoop::End ReadLoop::run()
         poller.start();
     } else {
         session.setTickingCheck([&timer] { return timer.period() > 0; });
+        session.setRefreshTimer(&timer);
+        // Back to back: the next read goes out as the answer ends; the timer
+        // only brings a port that was lost back.
+        session.setBackToBack(periodMs_ == 0);
         timer.setPeriod(periodMs_ > 0 ? periodMs_ : BackToBackMs);
         session.tick();
     }
@@ -159,6 +164,8 @@ ReadLoop::End ReadLoop::run()
     timer.setPeriod(0);
     poller.stop();
     poller_ = nullptr;
+    session.setBackToBack(false);
+    session.setRefreshTimer(nullptr);
     session.setTickingCheck({});
     loop_ = nullptr;
     return end_;

@@ -27,6 +27,11 @@ public:
     // for quietUs (a serial line: the silence that ends the frame before, so
     // every meter on the line sees it end).
     virtual bool send(const QByteArray& bytes, qint64 quietUs) = 0;
+    // As send(), but returns at once: true when the link took the bytes to
+    // send. bytesSent says when they went out, before any byte received
+    // after them, or sendFailed that they could not. A link whose send() does
+    // not wait may keep this default.
+    virtual bool enqueue(const QByteArray& bytes, qint64 quietUs) { return send(bytes, quietUs); }
 
     // The time one character takes on the line (10 bits), 0 where the line
     // has no character time of its own (a socket).
@@ -42,6 +47,8 @@ signals:
     void received(const QByteArray& bytes, qint64 lineTimeUs);
     // Bytes handed to the line, with the line time they were handed over.
     void bytesSent(const QByteArray& bytes, qint64 lineTimeUs);
+    // Bytes taken by enqueue() that could not be written.
+    void sendFailed(const QByteArray& bytes);
     // The line went away while open (an adapter unplugged). The link has
     // closed itself already; emitted once per loss.
     void deviceLost();

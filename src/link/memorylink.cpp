@@ -35,6 +35,30 @@ bool MemoryLink::send(const QByteArray& bytes, qint64 quietUs)
     return true;
 }
 
+bool MemoryLink::enqueue(const QByteArray& bytes, qint64 quietUs)
+{
+    if (!announceLater_)
+        return send(bytes, quietUs);
+    if (!open_)
+        return false;
+    const bool fails = failNextWrite_;
+    failNextWrite_ = false;
+    if (!fails)
+        sent_.push_back({bytes, quietUs, lineTimeNowUs()});
+    QTimer::singleShot(0, this, [alive = QPointer<MemoryLink>(this), bytes, fails] {
+        if (!alive || !alive->open_)
+            return;
+        if (fails) {
+            emit alive->sendFailed(bytes);
+            return;
+        }
+        emit alive->bytesSent(bytes, lineTimeNowUs());
+        if (alive->onSend)
+            alive->onSend(bytes);
+    });
+    return true;
+}
+
 void MemoryLink::feed(const QByteArray& bytes, qint64 lineTimeUs)
 {
     if (!open_ || bytes.isEmpty())

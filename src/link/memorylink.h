@@ -25,6 +25,9 @@ public:
     void close() override;
     bool isOpen() const override { return open_; }
     bool send(const QByteArray& bytes, qint64 quietUs) override;
+    // Records at once; with announceLater, says it went (or failed) from the
+    // event loop, as a link with a writer of its own does.
+    bool enqueue(const QByteArray& bytes, qint64 quietUs) override;
     qint64 charTimeUs() const override { return baud_ > 0 ? 10'000'000 / baud_ : 0; }
     OpenFailure lastOpenFailure() const override { return failure_; }
     QString lastOpenError() const override { return {}; }
@@ -33,6 +36,9 @@ public:
     void setBaudRate(int baud) { baud_ = baud; }
     // The next open() fails with this (None: it succeeds).
     void failNextOpen(OpenFailure failure) { nextFailure_ = failure; }
+    void setAnnounceLater(bool later) { announceLater_ = later; }
+    // The next enqueued bytes are told as failed (with announceLater).
+    void failNextWrite() { failNextWrite_ = true; }
     // Called for every send, after it is recorded: a test's meter answers here
     // (with feed(), from the event loop: never inside the sender's call).
     std::function<void(const QByteArray& bytes)> onSend;
@@ -53,4 +59,6 @@ private:
     OpenFailure failure_ = OpenFailure::None;
     OpenFailure nextFailure_ = OpenFailure::None;
     std::vector<Sent> sent_;
+    bool announceLater_ = false;
+    bool failNextWrite_ = false;
 };

@@ -152,6 +152,15 @@ struct ReceiveQueue {
         qint64 earliest;
     };
     std::vector<Mark> marks;
+    // Requests written by the reader thread on its own (see
+    // SerialChannel::enqueue), at the offset of the first byte read after them,
+    // so that they are announced in the line's order.
+    struct Sent {
+        qsizetype offset;
+        QByteArray bytes;
+        qint64 at; // -1: the write failed
+    };
+    std::vector<Sent> sent;
     bool wakePosted = false;
     // Bytes that found the queue full, since the user-interface thread last
     // took it: a device that sends faster than the program reads must not
@@ -189,6 +198,8 @@ public:
     // The line time the bytes were handed to the driver, or -1 when the write
     // failed. They go once the line has been quiet for quietUs.
     qint64 write(const QByteArray& bytes, qint64 quietUs = 0);
+    // The same, told through the receive queue rather than to a waiting caller.
+    void writeQueued(const QByteArray& bytes, qint64 quietUs);
     bool changeBaud(int baud);
     void close();
 #ifdef Q_OS_UNIX
@@ -267,13 +278,25 @@ int quietGapMs(int baud)
 
 // Takes the first DeliveryChunk bytes of the queue (all of a meter's frames)
 // with their marks; what stays begins with a mark of its own.
-void takeChunk(ReceiveQueue& queue, QByteArray& batch, std::vector<ReceiveQueue::Mark>& marks)
+void takeChunk(ReceiveQueue& queue, QByteArray& batch, std::vector<ReceiveQueue::Mark>& marks,
+               std::vector<ReceiveQueue::Sent>& sent)
 {
     if (queue.bytes.size() <= DeliveryChunk) {
         batch.swap(queue.bytes);
         marks.swap(queue.marks);
+        sent.swap(queue.sent);
         return;
     }
+    std::vector<ReceiveQueue::Sent> laterSent;
+    for (ReceiveQueue::Sent& request : queue.sent) {
+        if (request.offset < DeliveryChunk) {
+            sent.push_back(std::move(request));
+        } else {
+            request.offset -= DeliveryChunk;
+            laterSent.push_back(std::move(request));
+        }
+    }
+    queue.sent.swap(laterSent);
     batch = queue.bytes.left(DeliveryChunk);
     queue.bytes.remove(0, DeliveryChunk);
     std::size_t split = 0;
@@ -375,6 +398,23 @@ void SerialReader::awaitQuiet(qint64 quietUs)
         }
         QThread::usleep(static_cast<unsigned long>(std::min(last + quietUs, latest) - now));
     }
+}
+
+void SerialReader::writeQueued(const QByteArray& bytes, qint64 quietUs)
+{
+    // A failed write is told as a line time of -1.
+    const qint64 sentAt = write(bytes, quietUs);
+    bool postWake = false;
+    {
+        QMutexLocker lock(&queue_.mutex);
+        queue_.sent.push_back({queue_.bytes.size(), bytes, sentAt});
+        if (!queue_.wakePosted) {
+            queue_.wakePosted = true;
+            postWake = true;
+        }
+    }
+    if (postWake)
+        wake_();
 }
 
 qint64 SerialReader::write(const QByteArray& bytes, qint64 quietUs)
@@ -752,6 +792,7 @@ void SerialChannel::closeChannel()
     QMutexLocker lock(&d_->queue.mutex);
     d_->queue.bytes.clear();
     d_->queue.marks.clear();
+    d_->queue.sent.clear();
     d_->queue.wakePosted = false;
     d_->queue.dropped = 0;
     d_->droppedBytes = 0;
@@ -782,6 +823,24 @@ bool SerialChannel::send(const QByteArray& bytes, qint64 quietUs)
     return true;
 }
 
+bool SerialChannel::enqueue(const QByteArray& bytes, qint64 quietUs)
+{
+    if (!d_->thread)
+        return false;
+    if (bytes.isEmpty())
+        return true;
+    SerialReader* reader = d_->reader;
+    reader->interruptGathering();
+    QMetaObject::invokeMethod(
+        reader,
+        [reader, bytes, quietUs] {
+            reader->workArrived();
+            reader->writeQueued(bytes, quietUs);
+        },
+        Qt::QueuedConnection);
+    return true;
+}
+
 qint64 SerialChannel::charTimeUs() const
 {
     return d_->thread ? d_->charTimeUs : 0;
@@ -808,6 +867,7 @@ void SerialChannel::deliverPending()
     for (;;) {
         QByteArray batch;
         std::vector<ReceiveQueue::Mark> marks;
+        std::vector<ReceiveQueue::Sent> sent;
         qint64 dropped = 0;
         {
             QMutexLocker lock(&d_->queue.mutex);
@@ -817,7 +877,7 @@ void SerialChannel::deliverPending()
                 QMetaObject::invokeMethod(this, [this] { deliverPending(); }, Qt::QueuedConnection);
                 break;
             }
-            takeChunk(d_->queue, batch, marks);
+            takeChunk(d_->queue, batch, marks, sent);
             std::swap(dropped, d_->queue.dropped);
             // While bytes are left this delivery goes on (or posts its own
             // sequel): the reader thread need not post another.
@@ -830,12 +890,37 @@ void SerialChannel::deliverPending()
             if (!alive)
                 return;
         }
-        if (batch.isEmpty())
-            break;
+        std::size_t nextSent = 0;
+        // Announces the requests written before byte i was read; false when
+        // a handler closed or reopened the channel.
+        auto announceSent = [&](qsizetype i) {
+            for (; nextSent < sent.size() && sent[nextSent].offset <= i; ++nextSent) {
+                if (sent[nextSent].at >= 0)
+                    emit bytesSent(sent[nextSent].bytes, sent[nextSent].at);
+                else
+                    emit sendFailed(sent[nextSent].bytes);
+                if (!alive)
+                    return false;
+                if (d_->session != session) {
+                    d_->delivering = false;
+                    return false;
+                }
+            }
+            return true;
+        };
+        if (batch.isEmpty()) {
+            if (!announceSent(0))
+                return;
+            if (sent.empty())
+                break;
+            continue;
+        }
         std::size_t mark = 0;
         ReceiveQueue::Mark read{0, -1, -1};
         qsizetype readEnd = 0;
         for (qsizetype i = 0; i < batch.size(); ++i) {
+            if (!announceSent(i))
+                return;
             while (mark < marks.size() && marks[mark].offset <= i) {
                 read = marks[mark];
                 ++mark;
@@ -859,6 +944,8 @@ void SerialChannel::deliverPending()
                 return;
             }
         }
+        if (!announceSent(batch.size()))
+            return;
     }
     d_->delivering = false;
 }

@@ -52,6 +52,9 @@ public:
     int sendText(const std::string& text);
     // As sendBytes, once the line has been quiet for quietUs; false when closed or failed.
     bool send(const QByteArray& bytes, qint64 quietUs) override;
+    // Handed to the reader thread, which waits for the quiet and writes; this
+    // thread does not wait for either.
+    bool enqueue(const QByteArray& bytes, qint64 quietUs) override;
     // Of the line as opened; 0 while closed.
     qint64 charTimeUs() const override;
 

@@ -4,6 +4,7 @@
 #include "modbus/requestframe.h"
 #include "modbus/writeanswer.h"
 #include "registers/renderregisters.h"
+#include "session/periodtimer.h"
 
 #include <QPointer>
 
@@ -52,7 +53,8 @@ LineSession::LineSession(ByteLink& link, AppState& state, QObject* parent)
     connect(&quietWatch_, &QTimer::timeout, this, &LineSession::onLineQuiet);
 
     connect(&link_, &ByteLink::received, this, &LineSession::onReceived);
-    connect(&link_, &ByteLink::bytesSent, this, &LineSession::requestSent);
+    connect(&link_, &ByteLink::bytesSent, this, &LineSession::onSent);
+    connect(&link_, &ByteLink::sendFailed, this, &LineSession::onSendFailed);
     connect(&link_, &ByteLink::deviceLost, this, &LineSession::onDeviceLost);
     connect(&link_, &ByteLink::inputDropped, this, &LineSession::inputDropped);
 }
@@ -63,6 +65,15 @@ LineSession::~LineSession()
     assembly_->onAccepted = nullptr;
     assembly_->onDiscarded = nullptr;
     disconnect(&link_, nullptr, this, nullptr);
+}
+
+void LineSession::setRefreshTimer(PeriodTimer* timer)
+{
+    if (refreshTimer_ && refreshTimer_ != timer)
+        refreshTimer_->release();
+    refreshTimer_ = timer;
+    if (timer && replyUnderWay_)
+        timer->hold();
 }
 
 StatusLamp& LineSession::lamp() const
@@ -134,10 +145,8 @@ void LineSession::readRegisters(ReadCall call)
     const bool lostReply = lamp_->colour() == LampRed && awaitingAnswer_
                            && (answerOverdue_ || sinceRequest_.elapsed() >= responseTimeoutMs_);
     if ((live || lostReply)
-        && transmit(QByteArray(reinterpret_cast<const char*>(app_.RequestFrame.data()), qsizetype(app_.RequestFrame.size())))) {
-        replyUnderWay_ = true;
-        outstanding_ = Outstanding::Read;
-    }
+        && transmit(QByteArray(reinterpret_cast<const char*>(app_.RequestFrame.data()), qsizetype(app_.RequestFrame.size()))))
+        beginAnswer(Outstanding::Read);
 
     app_.replyReady = 0;
     app_.replyCount = 0;
@@ -178,10 +187,8 @@ void LineSession::sendWrite(int deviceId, int address, int value)
     writeAddress_ = address;
     writeValue_ = value;
     const bool sent = transmit(writeRequest_);
-    if (sent) {
-        replyUnderWay_ = true;
-        outstanding_ = Outstanding::Write;
-    }
+    if (sent)
+        beginAnswer(Outstanding::Write);
     turnRed();
     if (!sent)
         emit writeFinished(address, value, WriteOutcome::NotSent, 0);
@@ -211,7 +218,13 @@ void LineSession::run(const Command& command)
 bool LineSession::transmit(const QByteArray& bytes)
 {
     const bool open = link_.isOpen();
-    const bool sent = open && !bytes.isEmpty() && link_.send(bytes, quietBeforeRequestUs());
+    // The reader side waits out the silence and writes: this thread goes on
+    // meanwhile (the table is drawn while the request is on its way).
+    // Counted before: a link that writes at once announces it within enqueue().
+    ++unsent_;
+    const bool sent = open && !bytes.isEmpty() && link_.enqueue(bytes, quietBeforeRequestUs());
+    if (!sent)
+        unsent_ = std::max(0, unsent_ - 1);
     if (open && !bytes.isEmpty()) {
         awaitingAnswer_ = true;
         answerOverdue_ = false;
@@ -309,8 +322,40 @@ void LineSession::onAccepted(const ReplyAssembly::Frame& frame)
     if (!alive)
         return;
     // A read that waited for this answer goes out before the table is drawn:
-    // the meter answers it meanwhile.
+    // the meter answers it meanwhile. The table waits until that request is
+    // on the line, so that drawing it never holds the request up.
     endReply();
+    if (!alive)
+        return;
+    if (unsent_ > 0) {
+        heldReading_ = table;
+        return;
+    }
+    emit readingReady(table);
+}
+
+void LineSession::onSent(const QByteArray& bytes, qint64 lineTimeUs)
+{
+    const QPointer<LineSession> alive(this);
+    emit requestSent(bytes, lineTimeUs);
+    if (!alive || unsent_ == 0)
+        return;
+    if (--unsent_ == 0)
+        releaseReading();
+}
+
+void LineSession::onSendFailed()
+{
+    if (unsent_ > 0 && --unsent_ == 0)
+        releaseReading();
+}
+
+void LineSession::releaseReading()
+{
+    if (!heldReading_)
+        return;
+    const MeterReading table = *heldReading_;
+    heldReading_.reset();
     emit readingReady(table);
 }
 
@@ -363,6 +408,14 @@ void LineSession::onAnswerOverdue()
     endReply();
 }
 
+void LineSession::beginAnswer(Outstanding what)
+{
+    replyUnderWay_ = true;
+    outstanding_ = what;
+    if (refreshTimer_)
+        refreshTimer_->hold();
+}
+
 void LineSession::endReply()
 {
     replyEnded_ = false;
@@ -381,11 +434,19 @@ void LineSession::endReply()
     }
     if (replyUnderWay_)
         return;
-    const Deferred deferred = deferred_;
+    Deferred deferred = deferred_;
     deferred_ = Deferred::None;
+    // The timer's tick that fell due meanwhile, taken here rather than from
+    // a wake-up of its own: the request follows the answer at once.
+    const bool due = refreshTimer_ && refreshTimer_->release();
+    if (deferred == Deferred::None && (due || (backToBack_ && link_.isOpen())))
+        deferred = Deferred::Tick;
     // A tick that waited is dropped when ticking stopped meanwhile.
+    const QPointer<LineSession> alive(this);
     if (deferred == Deferred::Asked || (deferred == Deferred::Tick && (!ticking_ || ticking_())))
         readRegisters(deferred == Deferred::Asked ? ReadCall::Asked : ReadCall::Tick);
+    if (alive)
+        emit answerEnded();
 }
 
 void LineSession::forgetReply()
@@ -397,11 +458,17 @@ void LineSession::forgetReply()
     answerOverdue_ = false;
     answerWatch_.stop();
     quietWatch_.stop();
+    // What fell due for a line now closed or reopened is not owed.
+    if (refreshTimer_)
+        refreshTimer_->release();
     const bool writing = outstanding_ == Outstanding::Write;
     outstanding_ = Outstanding::None;
     std::deque<Command> dropped;
     dropped.swap(waiting_);
     assembly_->settle();
+    // Nothing more will be announced of what the link held.
+    unsent_ = 0;
+    releaseReading();
     if (writing)
         emit writeFinished(writeAddress_, writeValue_, WriteOutcome::NotSent, 0);
     for (const Command& command : dropped)

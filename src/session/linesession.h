@@ -7,15 +7,18 @@
 
 #include <QElapsedTimer>
 #include <QObject>
+#include <QPointer>
 #include <QTimer>
 
 #include <cstdint>
 #include <deque>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 struct AppState;
+class PeriodTimer;
 
 // One line to the meters and every rule of talking on it: one request out at
 // a time, a read asked for while an answer arrives waits for its end, the
@@ -91,6 +94,13 @@ public:
     // Whether ticks still come (the refresh timer runs); without one, a tick
     // that waited always goes.
     void setTickingCheck(std::function<bool()> ticking) { ticking_ = std::move(ticking); }
+    // The timer whose ticks come to tick(): it is held while an answer is
+    // under way, so that it does not wake the thread for nothing, and a tick
+    // that fell due meanwhile is taken the moment the answer ends. Null for none.
+    void setRefreshTimer(PeriodTimer* timer);
+    // Reads again whenever an answer ends and nothing else waits (while ticks
+    // still come, see setTickingCheck): reads at the line's own pace.
+    void setBackToBack(bool on) { backToBack_ = on; }
     // Writes one register (value as it goes out). Waits like a read; the
     // answer is told by writeFinished. Replies are not taken until the next read.
     void write(int address, int value);
@@ -122,6 +132,9 @@ signals:
     // The meter stopped answering, the line was lost or closed: readings
     // before and after do not join.
     void readingsInterrupted();
+    // The answer under way ended (complete, discarded, overdue) and whatever
+    // waited for it has gone out.
+    void answerEnded();
     void linkStateChanged(LineSession::LinkState state);
     void writeFinished(int address, int value, LineSession::WriteOutcome outcome, int detail);
     void lineLost();
@@ -157,11 +170,16 @@ private:
     void onDeviceLost();
     void onAnswerOverdue();
     void onLineQuiet();
+    void beginAnswer(Outstanding what);
     void endReply();
     void forgetReply();
     void turnRed();
     void setState(LinkState state);
     void onLampColour(std::uint32_t colour);
+    void onSent(const QByteArray& bytes, qint64 lineTimeUs);
+    void onSendFailed();
+    // The reading held back until the request sent after it is on the line.
+    void releaseReading();
 
     ByteLink& link_;
     AppState& app_;
@@ -171,6 +189,8 @@ private:
     qint64 minimumGapUs_ = 0;
     int responseTimeoutMs_ = ResponseTimeoutMs;
     std::function<bool()> ticking_;
+    QPointer<PeriodTimer> refreshTimer_;
+    bool backToBack_ = false;
     LinkState state_ = LinkState::Closed;
 
     // The last request sent while the link was open, and whether any byte has
@@ -201,6 +221,11 @@ private:
     std::vector<std::uint8_t> writeAnswer_;
     int writeAddress_ = 0;
     int writeValue_ = 0;
+
+    // Requests handed to the link and not yet announced as sent, and the
+    // reading whose drawing waits for them.
+    int unsent_ = 0;
+    std::optional<MeterReading> heldReading_;
 
     qint64 byteTimeUs_ = -1;
     // Changes whenever the line opens or closes, so that the rest of a batch

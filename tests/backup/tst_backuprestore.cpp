@@ -592,8 +592,9 @@ void TestBackupRestore::deviceAddressLastAndFollowed()
     QCOMPARE(w_->设备ID->currentText(), QStringLiteral("7"));
     QCOMPARE(rig_->window->settingsStore().readSetting("Software\\QRVL_PM4\\Modbus_id"), std::string("6"));
     QCOMPARE(writesIn(sim_->takeLines()), (QStringList{"write 9 900", "write 0 7"}));
-    // The table is read once more at the end, from the new address.
-    QCOMPARE(requests.reads, readsAtLastStep + 1);
+    // The table is read once more at the end, from the new address (the
+    // request is announced once it is on the line, after the run has ended).
+    QTRY_COMPARE_WITH_TIMEOUT(requests.reads, readsAtLastStep + 1, 5000);
     QCOMPARE(requests.lastReadAddress, 7);
 }
 

@@ -18,6 +18,8 @@ private slots:
     void otherValueRestartsTheCountdown();
     void ticksRepeatAtThePeriod();
     void missedTicksDoNotPileUp();
+    void heldTimerHandsOverWhatFellDue_data();
+    void heldTimerHandsOverWhatFellDue();
 };
 
 void TestPeriodTimer::stoppedAtStart()
@@ -118,6 +120,52 @@ void TestPeriodTimer::missedTicksDoNotPileUp()
     // deliver the missed ones as well.
     QVERIFY2(ticks.count() >= 1, "no tick after the busy spell");
     QVERIFY2(ticks.count() <= 2 + waited / 20, qPrintable(QStringLiteral("%1 ticks in %2 ms").arg(ticks.count()).arg(waited)));
+}
+
+void TestPeriodTimer::heldTimerHandsOverWhatFellDue_data()
+{
+    QTest::addColumn<int>("periodMs");
+    QTest::addColumn<int>("heldMs");
+    QTest::addColumn<bool>("due");
+    QTest::newRow("held past the period") << 50 << 300 << true;
+    QTest::newRow("released before it is due") << 1000 << 400 << false;
+    QTest::newRow("stopped") << 0 << 100 << false;
+}
+
+// Nothing fires while held. What fell due is handed to the releaser, and the
+// next tick comes a whole period after that; otherwise the phase is kept.
+void TestPeriodTimer::heldTimerHandsOverWhatFellDue()
+{
+    QFETCH(int, periodMs);
+    QFETCH(int, heldMs);
+    QFETCH(bool, due);
+    PeriodTimer timer;
+    QSignalSpy ticks(&timer, &PeriodTimer::tick);
+    QVERIFY(!timer.release());
+    QElapsedTimer clock;
+    clock.start();
+    timer.setPeriod(periodMs);
+    timer.hold();
+    QVERIFY(timer.isHeld());
+    QTest::qWait(heldMs);
+    QCOMPARE(ticks.count(), 0);
+    const qint64 releasedAt = clock.elapsed();
+    QCOMPARE(timer.release(), due);
+    QVERIFY(!timer.isHeld());
+    if (periodMs == 0) {
+        QTest::qWait(200);
+        QCOMPARE(ticks.count(), 0);
+        return;
+    }
+    QVERIFY(ticks.wait(5000));
+    QCOMPARE(ticks.count(), 1);
+    const qint64 at = clock.elapsed();
+    if (due) {
+        QVERIFY2(at - releasedAt >= periodMs, qPrintable(QString::number(at - releasedAt)));
+    } else {
+        // In phase: restarted at the release it would have come at 1400 ms.
+        QVERIFY2(at >= periodMs && at < releasedAt + periodMs - 100, qPrintable(QString::number(at)));
+    }
 }
 
 QTEST_GUILESS_MAIN(TestPeriodTimer)

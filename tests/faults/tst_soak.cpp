@@ -87,7 +87,9 @@ void Soak::everyTenMilliseconds()
         MainWindow* w = rig->window.get();
         rendered = [w] { return w->assembly().renderedReplies; };
         bad = [w] { return w->assembly().badReplies; };
-        QObject::connect(w->端口1, &SerialChannel::byteReceived, [&, w] {
+        // After the window's own handler: the table is drawn by then (the
+        // window draws once the next request is on the line).
+        QObject::connect(&w->session(), &LineSession::readingReady, [&, w] {
             if (w->assembly().renderedReplies > shown.size()) {
                 RegisterValues values{};
                 for (int row = 0; row < 42; ++row)

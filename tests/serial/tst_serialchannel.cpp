@@ -104,6 +104,7 @@ private slots:
     void floodIsBoundedAndTheLoopKeepsTurning();
     void sendWaitsForTheLineToBeQuiet_data();
     void sendWaitsForTheLineToBeQuiet();
+    void queuedRequestIsAnnouncedInTheLinesOrder();
     void bytesCarryTheirLineTimes();
     void bytesTricklingInAreHandedOverTogether_data();
     void bytesTricklingInAreHandedOverTogether();
@@ -524,6 +525,43 @@ void TestSerialChannel::sendWaitsForTheLineToBeQuiet()
     QVERIFY2(waited >= atLeastUs, qPrintable(QStringLiteral("sent %1 us after the line's last byte").arg(waited)));
     // Bounded: a line that falls quiet is not held much longer.
     QVERIFY2(waited < atLeastUs + 100'000, qPrintable(QStringLiteral("sent %1 us after").arg(waited)));
+}
+
+// enqueue() returns at once, before the quiet is over; the request goes out
+// after it and is announced from the event loop after the bytes read before
+// it and before the answer read after it. A closed channel takes nothing.
+void TestSerialChannel::queuedRequestIsAnnouncedInTheLinesOrder()
+{
+    auto channel = openedChannel(9600);
+    QVERIFY(channel->isOpen());
+    const QByteArray request = hex("01030000002AC415");
+    QStringList order;
+    QList<qint64> sentAt;
+    connect(channel.get(), &SerialChannel::bytesSent, this, [&](const QByteArray& bytes, qint64 at) {
+        order << QStringLiteral("sent ") + QString::fromLatin1(bytes.toHex());
+        sentAt << at;
+    });
+    connect(channel.get(), &SerialChannel::byteReceived, this,
+            [&](int value) { order << QStringLiteral("byte %1").arg(value); });
+
+    // Taken before the bytes move: the channel's own time of them is later.
+    const qint64 lastActivity = lineTimeNowUs();
+    pty_->write(hex("0A0B"));
+    QVERIFY(waitQueued(*channel, 2));
+    const qint64 quietUs = 300'000;
+    QElapsedTimer call;
+    call.start();
+    QVERIFY(channel->enqueue(request, quietUs));
+    QVERIFY2(call.elapsed() < quietUs / 2000, qPrintable(QString::number(call.elapsed())));
+    QVERIFY(order.isEmpty());
+    QCOMPARE(pty_->read(int(request.size()), 5000), request);
+    pty_->write(hex("0C"));
+    const QStringList expected{"byte 10", "byte 11", "sent 01030000002ac415", "byte 12"};
+    QTRY_COMPARE_WITH_TIMEOUT(order, expected, 5000);
+    QVERIFY2(sentAt[0] - lastActivity >= quietUs, qPrintable(QString::number(sentAt[0] - lastActivity)));
+
+    channel->closeChannel();
+    QVERIFY(!channel->enqueue(request, 0));
 }
 
 // Sent bytes are announced with the time they went out; received bytes are

@@ -3,6 +3,7 @@
 #include "modbus/replyassembly.h"
 #include "registers/registermap.h"
 #include "session/linesession.h"
+#include "session/periodtimer.h"
 #include "../registers/replyfixture.h"
 
 #include <QElapsedTimer>
@@ -88,6 +89,12 @@ private slots:
     void nothingBlocksWhileAnAnswerIsAwaited();
     void waitingTickIsDroppedWhenTickingStopped_data();
     void waitingTickIsDroppedWhenTickingStopped();
+    void refreshTimerIsHeldWhileAnAnswerIsUnderWay_data();
+    void refreshTimerIsHeldWhileAnAnswerIsUnderWay();
+    void backToBackReadsFollowEachAnswer_data();
+    void backToBackReadsFollowEachAnswer();
+    void readingIsReadyOnceTheNextRequestIsOut_data();
+    void readingIsReadyOnceTheNextRequestIsOut();
 
 private:
     QList<QByteArray> sent() const
@@ -601,6 +608,126 @@ void TestLineSession::waitingTickIsDroppedWhenTickingStopped()
     QCOMPARE(readings_.size(), std::size_t(1));
     QCOMPARE(sent().size(), goes ? 2 : 1);
     QCOMPARE(session_->answerUnderWay(), goes);
+}
+
+void TestLineSession::refreshTimerIsHeldWhileAnAnswerIsUnderWay_data()
+{
+    QTest::addColumn<int>("periodMs");
+    QTest::addColumn<int>("answerTakesMs");
+    QTest::addColumn<bool>("nextWithTheLastByte");
+    QTest::newRow("several periods pass during the answer") << 20 << 150 << true;
+    QTest::newRow("the period is not over when it ends") << 1000 << 500 << false;
+}
+
+// The timer does not fire while an answer arrives; a tick that fell due is
+// taken with the answer's last byte, and one that did not comes in its phase.
+void TestLineSession::refreshTimerIsHeldWhileAnAnswerIsUnderWay()
+{
+    QFETCH(int, periodMs);
+    QFETCH(int, answerTakesMs);
+    QFETCH(bool, nextWithTheLastByte);
+    PeriodTimer timer;
+    connect(&timer, &PeriodTimer::tick, session_.get(), &LineSession::tick);
+    QSignalSpy ticks(&timer, &PeriodTimer::tick);
+    session_->setRefreshTimer(&timer);
+    QVERIFY(session_->open());
+    QElapsedTimer clock;
+    clock.start();
+    timer.setPeriod(periodMs);
+    session_->tick();
+    QCOMPARE(sent().size(), 1);
+    QVERIFY(timer.isHeld());
+
+    const QByteArray good = reply();
+    link_->feed(good.left(40));
+    QTest::qWait(answerTakesMs);
+    QCOMPARE(ticks.count(), 0);
+    link_->feed(good.mid(40));
+    QCOMPARE(readings_.size(), std::size_t(1));
+    QCOMPARE(sent().size(), nextWithTheLastByte ? 2 : 1);
+    QCOMPARE(timer.isHeld(), nextWithTheLastByte);
+    if (nextWithTheLastByte)
+        return;
+    QVERIFY(ticks.wait(5000));
+    const qint64 at = clock.elapsed();
+    QCOMPARE(sent().size(), 2);
+    // Restarted when the answer ended, it would have come at 1500 ms or later.
+    QVERIFY2(at >= periodMs && at < periodMs + answerTakesMs - 50, qPrintable(QString::number(at)));
+}
+
+void TestLineSession::backToBackReadsFollowEachAnswer_data()
+{
+    QTest::addColumn<QString>("answer");
+    QTest::newRow("a good reply") << "good";
+    QTest::newRow("a reply that fails its check") << "corrupted";
+    QTest::newRow("no answer") << "none";
+}
+
+// Back to back, the next read goes out as soon as an answer has ended in any
+// way, and none once ticks stop.
+void TestLineSession::backToBackReadsFollowEachAnswer()
+{
+    QFETCH(QString, answer);
+    bool ticking = true;
+    session_->setTickingCheck([&ticking] { return ticking; });
+    session_->setResponseTimeoutMs(60);
+    session_->setBackToBack(true);
+    openAndRead();
+    const auto answerIt = [&] {
+        if (answer == "good")
+            link_->feed(reply());
+        else if (answer == "corrupted")
+            link_->feed(corrupted(reply()));
+    };
+    answerIt();
+    if (answer == "good") {
+        // Within the last byte's handling: no timer in between.
+        QCOMPARE(sent().size(), 2);
+        QCOMPARE(readings_.size(), std::size_t(1));
+    }
+    QTRY_COMPARE_WITH_TIMEOUT(sent().size(), 2, 5000);
+    QCOMPARE(sent().back(), ReadRequest);
+    ticking = false;
+    answerIt();
+    QTest::qWait(300);
+    QCOMPARE(sent().size(), 2);
+    QVERIFY(!session_->answerUnderWay());
+}
+
+void TestLineSession::readingIsReadyOnceTheNextRequestIsOut_data()
+{
+    QTest::addColumn<QString>("then");
+    QTest::addColumn<QStringList>("order");
+    QTest::newRow("the request is written") << "written" << QStringList{"sent", "sent", "ready"};
+    QTest::newRow("its write fails") << "failed" << QStringList{"sent", "ready"};
+    QTest::newRow("the line is closed first") << "closed" << QStringList{"sent", "ready"};
+}
+
+// On a link that writes on its own, the table is drawn once the read that
+// waited for it is on the line, or as soon as it is known not to go.
+void TestLineSession::readingIsReadyOnceTheNextRequestIsOut()
+{
+    QFETCH(QString, then);
+    QFETCH(QStringList, order);
+    link_->setAnnounceLater(true);
+    QStringList seen;
+    connect(session_.get(), &LineSession::requestSent, this, [&seen] { seen << "sent"; });
+    connect(session_.get(), &LineSession::readingReady, this, [&seen] { seen << "ready"; });
+    QVERIFY(session_->open());
+    session_->read();
+    QTRY_COMPARE_WITH_TIMEOUT(seen, QStringList{"sent"}, 5000);
+    const QByteArray good = reply();
+    link_->feed(good.left(40));
+    session_->read();
+    if (then == "failed")
+        link_->failNextWrite();
+    link_->feed(good.mid(40));
+    QCOMPARE(readings_.size(), std::size_t(1));
+    QCOMPARE(seen, QStringList{"sent"});
+    if (then == "closed")
+        session_->close();
+    QTRY_COMPARE_WITH_TIMEOUT(seen, order, 5000);
+    QCOMPARE(readyCount_, 1);
 }
 
 QTEST_GUILESS_MAIN(TestLineSession)
