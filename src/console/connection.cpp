@@ -82,11 +82,15 @@ void MainWindow::disconnectChannel()
 void MainWindow::showLinkState(LineSession::LinkState state)
 {
     using Red = LampWidget::RedMeaning;
+    if (state != LineSession::LinkState::Live)
+        外形框1->setPaintHeld(false);
     switch (state) {
     case LineSession::LinkState::Closed:
         外形框1->setColour(LampGrey);
         return;
     case LineSession::LinkState::Live:
+        // Painted once the answer has ended and the next request is out.
+        外形框1->setPaintHeld(session_->answerUnderWay());
         外形框1->setColour(LampGreen);
         return;
     case LineSession::LinkState::AwaitingAnswer:

@@ -25,13 +25,23 @@ void LampWidget::hold(std::uint32_t colour, RedMeaning red)
         red = RedMeaning::AwaitingAnswer;
     if (colour == colour_ && red == red_)
         return;
-    const bool repaint = colour != colour_;
     colour_ = colour;
     red_ = red;
     // Raises the name change for assistive tools.
     retranslate();
-    if (repaint)
+    if (!paintHeld_ && colour_ != paintedColour_) {
+        paintedColour_ = colour_;
         update();
+    }
+}
+
+void LampWidget::setPaintHeld(bool held)
+{
+    paintHeld_ = held;
+    if (!held && colour_ != paintedColour_) {
+        paintedColour_ = colour_;
+        update();
+    }
 }
 
 QColor LampWidget::toQColor(std::uint32_t colour)

@@ -29,6 +29,10 @@ public:
     void setColour(std::uint32_t colour) override;
     void setRed(RedMeaning meaning);
     RedMeaning redMeaning() const { return red_; }
+    // While held, a change of colour is not painted: turning green as an
+    // answer's first bytes come would paint while its last ones are due.
+    // Releasing paints what the lamp holds by then.
+    void setPaintHeld(bool held);
 
     // 0x00BBGGRR as the toolkit's colour.
     static QColor toQColor(std::uint32_t colour);
@@ -50,4 +54,6 @@ private:
     qreal drawnRatio_ = 0;
     QSize drawnSize_;
     RedMeaning red_ = RedMeaning::AwaitingAnswer;
+    bool paintHeld_ = false;
+    std::uint32_t paintedColour_ = LampBlack; // the colour of the last update asked for
 };

@@ -142,8 +142,10 @@ MainWindow::MainWindow(AppState& state, QWidget* parent)
     // The window shows what the session says; the signals of its own are
     // for the tool windows that follow the window.
     session_->setTickingCheck([this] { return 时钟2->period() > 0; });
+    session_->setRefreshTimer(时钟2);
     session_->setMinimumGapUs(ConversionRules::textToInt(store_->readSetting(SettingKeys::FrameGapUs)));
     connect(session_, &LineSession::linkStateChanged, this, &MainWindow::showLinkState);
+    connect(session_, &LineSession::answerEnded, 外形框1, [lamp = 外形框1] { lamp->setPaintHeld(false); });
     connect(session_, &LineSession::readAsked, this, &MainWindow::onReadAsked);
     connect(session_, &LineSession::reading, this, &MainWindow::onReading);
     connect(session_, &LineSession::readingReady, this, &MainWindow::onReadingReady);
