@@ -118,14 +118,15 @@ int main(int argc, char** argv)
         printf("cpu_s=%.4f wall_s=%.4f reads=%ld rendered=%ld bad=%ld lost=%ld chars=%zu\n", cpu_seconds() - cpu_start,
                (now_us() - start) / 1e6, reads, rendered, bad, lost, checksum);
     } else if (count < 0) {
+        const double cpu_start = cpu_seconds();
         const double start = now_us();
         const double end = start - count * 1e6;
         while (now_us() < end) {
             ++reads;
             rendered += read_once(ctx, registers, &bad, &lost);
         }
-        printf("seconds=%.3f reads=%ld rendered=%ld bad=%ld lost=%ld\n", (now_us() - start) / 1e6, reads, rendered, bad,
-               lost);
+        printf("seconds=%.3f reads=%ld rendered=%ld bad=%ld lost=%ld cpu_s=%.4f\n", (now_us() - start) / 1e6, reads,
+               rendered, bad, lost, cpu_seconds() - cpu_start);
     } else {
         double* times = calloc((size_t)count, sizeof *times);
         for (int i = 0; i < 10; ++i)

@@ -21,8 +21,14 @@ args = None
 BIN = {}
 
 
+def pinned(command, cpus=None):
+    """The command on the cores given with --cpus (--sim-cpus for the meter)."""
+    cpus = cpus if cpus is not None else args.cpus
+    return ["taskset", "-c", cpus, *command] if cpus else list(command)
+
+
 def start_sim(*options):
-    sim = subprocess.Popen([BIN["sim"], *options], stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True)
+    sim = subprocess.Popen(pinned([BIN["sim"], *options], args.sim_cpus), stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True)
     device = sim.stdout.readline().strip()
     if not device:
         sys.exit("meter-sim did not start")
@@ -40,7 +46,7 @@ def stop(sim):
 def run(command, env=None, timeout=600):
     """Runs one benchmark program; any exit code but 0 is a failure of the run."""
     full_env = dict(os.environ, QT_QPA_PLATFORM="offscreen", **(env or {}))
-    done = subprocess.run(command, capture_output=True, text=True, env=full_env, timeout=timeout)
+    done = subprocess.run(pinned(command), capture_output=True, text=True, env=full_env, timeout=timeout)
     if done.returncode != 0:
         sys.exit("%s failed (%d): %s %s" % (command[0], done.returncode, done.stdout[-500:], done.stderr[-2000:]))
     return done.stdout
@@ -202,10 +208,88 @@ def line_rate():
                         for k in ("answer_us", "reply_us", "turnaround_us", "turnaround_p90_us")),
                 "the line: request 8 characters %.0f µs, silence 3.5 characters %.0f µs" % (8 * char_us, 3.5 * char_us),
                 "", "%d cycles" % sum(f["cycles"] for f in timed))
+        cpu_per_read = [1e3 * f["cpu_s"] / max(1, f["rendered"]) for f in window]
+        ref_cpu = [1e3 * f["cpu_s"] / max(1, f["rendered"]) for f in reference if "cpu_s" in f]
+        row(section, "the shipped window: CPU a read; user-interface thread wake-ups a read",
+            spread(cpu_per_read, "%.3f") + " ms; " + spread([f["ui_wakes"] / max(1, f["rendered"]) for f in window]) + " wake-ups",
+            ("libmodbus " + spread(ref_cpu, "%.3f") + " ms a read") if ref_cpu else "",
+            ("%.2f x libmodbus (medians)" % (statistics.median(cpu_per_read) / statistics.median(ref_cpu))) if ref_cpu else "",
+            "reader thread %s wake-ups a read" % spread([f["reader_wakes"] / max(1, f["rendered"]) for f in window]))
         rates = [f["rendered"] / f["seconds"] for f in reference]
         row(section, "libmodbus back to back", spread(rates) + " reads/s", old_ratio(rates),
             spread([r / limit for r in rates], "%.3f") + " of the limit",
             "bad %d, lost %d" % (sum(f["bad"] for f in reference), sum(f["lost"] for f in reference)))
+
+
+def cli_log(device, baud, seconds, out_file, extra=()):
+    """meterhost-cli log --period 0 for SECONDS; its CPU and the lines it wrote."""
+    command = pinned([BIN["cli"], "log", "--port", device, "--baud", str(baud), "--period", "0",
+                      "--duration", str(seconds), "--output", out_file, *extra])
+    started = time.monotonic()
+    before = os.times()
+    done = subprocess.run(command, capture_output=True, text=True, timeout=seconds + 60,
+                          env=dict(os.environ, LANG="C.UTF-8"))
+    after = os.times()
+    wall = time.monotonic() - started
+    if done.returncode != 0:
+        sys.exit("meterhost-cli log failed (%d): %s" % (done.returncode, done.stderr[-2000:]))
+    with open(out_file, encoding="utf-8") as f:
+        lines = [l for l in f.read().splitlines() if l.strip()]
+    # The file begins with one line of column names.
+    tables = len(lines) - 1
+    written = re.search(r"(\d+)", done.stderr.strip().splitlines()[-1])
+    return {"tables": tables, "said": int(written.group(1)) if written else -1, "wall_s": wall,
+            "cpu_s": (after.children_user - before.children_user) + (after.children_system - before.children_system)}
+
+
+def cli_rate():
+    """meterhost-cli log --period 0: against the paced meter, as a share of the
+    line limit; against a meter that answers at once, next to libmodbus
+    reading back to back on the same kind of meter."""
+    seconds = args.line_seconds or (5 if args.quick else 20)
+    runs = 2 if args.quick else 3
+    folder = tempfile.mkdtemp(prefix="meter-bench-cli-")
+    for baud in (115200, 9600):
+        limit = baud / 10 / (8 + 89 + 3.5)
+        results = []
+        for i in range(runs):
+            sim, device = start_sim("--frozen", "--baud", str(baud))
+            try:
+                results.append(cli_log(device, baud, seconds, os.path.join(folder, "paced-%d-%d.csv" % (baud, i))))
+            finally:
+                stop(sim)
+        rates = [r["tables"] / r["wall_s"] for r in results]
+        row("5 meterhost-cli log --period 0, %d runs of %d s" % (runs, seconds),
+            "against the paced meter at %d baud (limit %.1f tables/s)" % (baud, limit),
+            spread(rates) + " tables/s", "", spread([x / limit for x in rates], "%.3f") + " of the limit",
+            "lines in the log %s, said %s; CPU a read %s ms" % (
+                "/".join(str(r["tables"]) for r in results), "/".join(str(r["said"]) for r in results),
+                "/".join("%.3f" % (1e3 * r["cpu_s"] / max(1, r["tables"])) for r in results)))
+    # A pseudo-terminal meter that answers at once. The program keeps 3.5
+    # characters of silence before each request at the baud rate it is given:
+    # 304 µs at 115200 would bound it to 3,300 reads/s whatever its speed, so
+    # this runs at 4,000,000 baud (9 µs), where the silence does not decide.
+    ours, ref = [], []
+    for i in range(runs):
+        sim, device = start_sim("--frozen")
+        try:
+            ours.append(cli_log(device, 4000000, seconds, os.path.join(folder, "instant-%d.csv" % i)))
+        finally:
+            stop(sim)
+        sim, device = start_sim("--frozen")
+        try:
+            ref.append(fields(run([BIN["libmodbus"], device, str(-seconds)], timeout=seconds + 60)))
+        finally:
+            stop(sim)
+    rates = [r["tables"] / r["wall_s"] for r in ours]
+    ref_rates = [f["rendered"] / f["seconds"] for f in ref]
+    row("5 meterhost-cli log --period 0, %d runs of %d s" % (runs, seconds),
+        "against a meter that answers at once (4,000,000 baud)", spread(rates, "%.0f") + " tables/s",
+        "libmodbus back to back " + spread(ref_rates, "%.0f") + " reads/s",
+        "%.2f x libmodbus (medians)" % (statistics.median(rates) / statistics.median(ref_rates)),
+        "every table a line: %s (lines %s, said %s); the run's wall time includes start and exit" % (
+            all(r["tables"] == r["said"] for r in ours), "/".join(str(r["tables"]) for r in ours),
+            "/".join(str(r["said"]) for r in ours)))
 
 
 def callgrind_inclusive(path, names):
@@ -359,6 +443,8 @@ def main():
     parser.add_argument("--only", default="1234", help="which benchmarks, e.g. 13")
     parser.add_argument("--line-seconds", type=int, default=0,
                         help="length of each line-rate run (default 20, 5 with --quick)")
+    parser.add_argument("--cpus", default="", help="run the programs measured with taskset -c CPUS")
+    parser.add_argument("--sim-cpus", default="", help="run the simulated meter with taskset -c CPUS")
     parser.add_argument("--turnaround", action="store_true",
                         help="also time the window's cycle from its own line times (a call more for every byte)")
     args = parser.parse_args()
@@ -366,6 +452,7 @@ def main():
                program=os.path.join(args.build, "src/app/meterhost"),
                plugins=os.path.join(args.build, "bench/plugins"),
                reads=os.path.join(args.build, "bench/bench_reads"),
+               cli=os.path.join(args.build, "src/cli/meterhost-cli"),
                idle=os.path.join(args.build, "bench/bench_idle"),
                libmodbus=os.path.join(args.build, "bench/bench_libmodbus"),
                machine=os.path.join(args.build, "bench/bench_machine"))
@@ -377,7 +464,8 @@ def main():
     machine = fields(run([BIN["machine"]]))
 
     started = datetime.datetime.now(datetime.timezone.utc)
-    for key, bench in (("1", round_trip), ("1", rendering_alone), ("2", line_rate), ("3", instructions), ("4", idle)):
+    for key, bench in (("1", round_trip), ("1", rendering_alone), ("2", line_rate), ("3", instructions), ("4", idle),
+                       ("5", cli_rate)):
         if key in args.only:
             bench()
 
