@@ -33,6 +33,8 @@ public:
     // answer's first bytes come would paint while its last ones are due.
     // Releasing paints what the lamp holds by then.
     void setPaintHeld(bool held);
+    // The colour painted last (or about to be).
+    std::uint32_t shownColour() const { return paintedColour_; }
 
     // 0x00BBGGRR as the toolkit's colour.
     static QColor toQColor(std::uint32_t colour);

@@ -41,6 +41,8 @@ private slots:
     void lostReplyIsRetriedAfterTheResponseTimeout();
     void readDropsAHalfAssembledReply();
     void readAskedDuringAnAnswerGoesOutBeforeItsTableIsDrawn();
+    void lampTurnsGreenOnScreenOnceTheAnswerEnded_data();
+    void lampTurnsGreenOnScreenOnceTheAnswerEnded();
     void discardedReplyIsNamedOnTheLamp();
     void refusalAndShortAnswerAreNamedOnTheLamp_data();
     void refusalAndShortAnswerAreNamedOnTheLamp();
@@ -262,6 +264,40 @@ void TestReading::readAskedDuringAnAnswerGoesOutBeforeItsTableIsDrawn()
     QVERIFY(answer.rendered);
     QCOMPARE(QByteArray(reinterpret_cast<const char*>(answer.bytes.data()), qsizetype(answer.bytes.size())), reply);
     QCOMPARE(frames.back()->direction, FrameDirection::Sent);
+}
+
+void TestReading::lampTurnsGreenOnScreenOnceTheAnswerEnded_data()
+{
+    QTest::addColumn<bool>("readAskedMeanwhile");
+    QTest::addColumn<std::uint32_t>("shownAtTheEnd");
+    QTest::newRow("nothing asked meanwhile") << false << std::uint32_t(LampGreen);
+    QTest::newRow("a read asked meanwhile") << true << std::uint32_t(LampRed);
+}
+
+// The first bytes of an answer make the lamp green at once (the state the
+// window and the tools read) but it is painted green only once the answer
+// has ended, by when a read that waited has gone out and made it red again.
+void TestReading::lampTurnsGreenOnScreenOnceTheAnswerEnded()
+{
+    QFETCH(bool, readAskedMeanwhile);
+    QFETCH(std::uint32_t, shownAtTheEnd);
+    MainWindow* w = console_->window.get();
+    connectTo(*peer_);
+    peer_->setAnswering(false);
+    click(w->读取数据);
+    QTRY_COMPARE_WITH_TIMEOUT(peer_->received(), ReadRequest, 5000);
+    QCOMPARE(w->外形框1->shownColour(), LampRed);
+    const QByteArray reply = peer_->readReply();
+    peer_->send(reply.left(40));
+    QTRY_COMPARE_WITH_TIMEOUT(console_->state.replyCount, 40, 5000);
+    QCOMPARE(w->外形框1->colour(), LampGreen);
+    QCOMPARE(w->外形框1->shownColour(), LampRed);
+    if (readAskedMeanwhile)
+        click(w->读取数据);
+    peer_->send(reply.mid(40));
+    QTRY_COMPARE_WITH_TIMEOUT(w->assembly().renderedReplies, 1u, 5000);
+    QCOMPARE(w->外形框1->shownColour(), shownAtTheEnd);
+    QCOMPARE(w->外形框1->colour(), shownAtTheEnd);
 }
 
 void TestReading::discardedReplyIsNamedOnTheLamp()
