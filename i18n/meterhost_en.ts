@@ -1654,6 +1654,14 @@
 <context>
     <name>CliLog</name>
     <message>
+        <source>%1 已重新连接</source>
+        <translation>%1 connected again</translation>
+    </message>
+    <message>
+        <source>%1：%2，%3 重试</source>
+        <translation>%1: %2, trying again at %3</translation>
+    </message>
+    <message>
         <source>%1 %2 次</source>
         <translation>%1: %2</translation>
     </message>
@@ -1828,8 +1836,8 @@
         <translation>cannot open</translation>
     </message>
     <message>
-        <source>端口：COM 编号（3 或 COM3，按设置中的 [ports] 映射）或设备路径</source>
-        <translation>Port: a COM number (3 or COM3, through [ports] in the settings) or a device path</translation>
+        <source>端口：COM 编号（3 或 COM3，按设置中的 [ports] 映射）、设备路径或网关地址（tcp://主机[:502]、rtu+tcp://主机:端口）</source>
+        <translation>Port: a COM number (3 or COM3, through [ports] in the settings), a device path or a gateway address (tcp://host[:502], rtu+tcp://host:port)</translation>
     </message>
     <message>
         <source>波特率（默认 9600）</source>
@@ -2827,6 +2835,37 @@ Without --yes and no confirmation the exit code is 1.</translation>
     <message>
         <source>连接成功</source>
         <translation>Connected successfully</translation>
+    </message>
+</context>
+<context>
+    <name>TcpLink</name>
+    <message>
+        <source>网关拒绝连接</source>
+        <translation>the gateway refused the connection</translation>
+    </message>
+    <message>
+        <source>网关无应答</source>
+        <translation>the gateway does not answer</translation>
+    </message>
+    <message>
+        <source>找不到主机 %1</source>
+        <translation>host %1 not found</translation>
+    </message>
+    <message>
+        <source>连接被关闭</source>
+        <translation>the connection was closed</translation>
+    </message>
+    <message>
+        <source>网关应答无效</source>
+        <translation>the gateway's answer is not Modbus TCP</translation>
+    </message>
+    <message>
+        <source>网络错误</source>
+        <translation>network error</translation>
+    </message>
+    <message>
+        <source>Modbus TCP 不能传送文本命令，请用 rtu+tcp:// 地址</source>
+        <translation>Modbus TCP cannot carry text commands; use an rtu+tcp:// address</translation>
     </message>
 </context>
 </TS>

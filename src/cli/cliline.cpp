@@ -5,6 +5,7 @@
 #include "link/portaddress.h"
 #include "modbus/replyassembly.h"
 #include "registers/registermap.h"
+#include "serial/portlink.h"
 #include "serial/serialchannel.h"
 #include "session/deviceids.h"
 #include "settings/settingsstore.h"
@@ -43,7 +44,7 @@ QString tr(const char* text)
 CliLine::CliLine()
     : settings_(SettingsStore::openUserSettings())
     , port_(QStringList{QStringLiteral("p"), QStringLiteral("port")},
-            tr("端口：COM 编号（3 或 COM3，按设置中的 [ports] 映射）或设备路径"), QStringLiteral("port"),
+            tr("端口：COM 编号（3 或 COM3，按设置中的 [ports] 映射）、设备路径或网关地址（tcp://主机[:502]、rtu+tcp://主机:端口）"), QStringLiteral("port"),
             QStringLiteral("1"))
     , baudOption_(QStringList{QStringLiteral("b"), QStringLiteral("baud")}, tr("波特率（默认 9600）"),
                   QStringLiteral("rate"), QString::number(DefaultBaud))
@@ -55,12 +56,14 @@ CliLine::CliLine()
 {
     buildRegisterMap(state_);
     channel_ = std::make_unique<SerialChannel>(*settings_);
-    session_ = std::make_unique<LineSession>(*channel_, state_);
+    link_ = std::make_unique<PortLink>(*channel_);
+    session_ = std::make_unique<LineSession>(*link_, state_);
 }
 
 CliLine::~CliLine()
 {
     session_.reset();
+    link_.reset();
     channel_.reset();
 }
 
@@ -85,11 +88,8 @@ bool CliLine::takeOptions(const QCommandLineParser& parser)
     if (address.kind == PortAddress::Kind::ComNumber) {
         comNumber_ = address.comNumber;
         device_.clear();
-    } else if (address.kind == PortAddress::Kind::Device) {
-        device_ = address.device;
-    } else if (address.isNetwork()) {
-        error_ = tr("网络端口尚不支持：%1").arg(port);
-        return false;
+    } else if (address.kind == PortAddress::Kind::Device || address.isNetwork()) {
+        device_ = address.isNetwork() ? port.trimmed() : address.device;
     } else {
         error_ = tr("端口无效：%1").arg(port);
         return false;
@@ -116,7 +116,7 @@ bool CliLine::takeOptions(const QCommandLineParser& parser)
     }
 
     channel_->setPortNumber(comNumber_);
-    channel_->setDevice(device_);
+    link_->setAddress(address);
     channel_->setBaudRate(baud_);
     session_->setDeviceId(deviceId_);
     session_->setResponseTimeoutMs(timeoutMs_);
@@ -127,14 +127,16 @@ QString CliLine::portText() const
 {
     if (!device_.isEmpty())
         return device_;
-    return QStringLiteral("COM%1 (%2)").arg(comNumber_).arg(channel_->deviceName());
+    return QStringLiteral("COM%1 (%2)").arg(comNumber_).arg(link_->deviceName());
 }
 
 bool CliLine::open()
 {
     if (session_->open())
         return true;
-    CliOutput::message(tr("%1 无法打开：%2").arg(portText(), tr(openFailureText(channel_->lastOpenFailure()))));
+    // A gateway says why in its own words; a serial port by the kind of failure.
+    const QString why = link_->isNetwork() ? link_->lastOpenError() : tr(openFailureText(link_->lastOpenFailure()));
+    CliOutput::message(tr("%1 无法打开：%2").arg(portText(), why));
     return false;
 }
 

@@ -11,11 +11,12 @@
 #include <memory>
 #include <vector>
 
+class PortLink;
 class SerialChannel;
 
 // The options every command that talks to a meter takes: --port, --baud,
-// --id, --timeout; and the line they describe, opened through the window's
-// own port mapping and settings.
+// --id, --timeout; and the line they describe (a serial port or a gateway),
+// opened through the window's own port mapping and settings.
 class CliLine {
 public:
     static constexpr int DefaultBaud = 9600;
@@ -51,6 +52,8 @@ public:
     LineSession& session() { return *session_; }
     AppState& state() { return state_; }
     SerialChannel& channel() { return *channel_; }
+    // What the session talks through: the serial channel or a gateway.
+    PortLink& link() { return *link_; }
     QSettings& settings() { return *settings_; }
     int deviceId() const { return deviceId_; }
     // Every --id, in order; deviceId() is the first.
@@ -64,6 +67,7 @@ private:
     std::unique_ptr<QSettings> settings_;
     AppState state_;
     std::unique_ptr<SerialChannel> channel_;
+    std::unique_ptr<PortLink> link_;
     std::unique_ptr<LineSession> session_;
     QCommandLineOption port_;
     QCommandLineOption baudOption_;

@@ -3,6 +3,8 @@
 #include "cli/cliline.h"
 #include "cli/clioutput.h"
 #include "cli/stopsignals.h"
+#include "link/tcplink.h"
+#include "serial/portlink.h"
 #include "session/periodtimer.h"
 #include "session/poller.h"
 
@@ -84,6 +86,29 @@ ReadLoop::ReadLoop(CliLine& line, QObject* parent)
         }
         lost_ = true;
         sinceReopen_.start();
+    });
+    // A gateway reconnects by itself: say why it is down and when it is tried
+    // again, and when it is back.
+    connect(&line_.link(), &PortLink::connectionChanged, this, [this] {
+        const TcpLink* gateway = line_.link().gateway();
+        if (!gateway || !gateway->isOpen())
+            return;
+        QString text;
+        if (gateway->isConnected()) {
+            if (!gatewayDown_)
+                return;
+            gatewayDown_ = false;
+            text = QCoreApplication::translate("CliLog", "%1 已重新连接").arg(line_.portText());
+        } else if (gateway->nextAttempt().isValid()) {
+            gatewayDown_ = true;
+            text = QCoreApplication::translate("CliLog", "%1：%2，%3 重试")
+                       .arg(line_.portText(), gateway->downText(),
+                            gateway->nextAttempt().toString(QStringLiteral("HH:mm:ss")));
+        } else {
+            return;
+        }
+        ProgressLine::clear();
+        CliOutput::message(text);
     });
 }
 

@@ -66,6 +66,7 @@ private:
     Poller* poller_ = nullptr;
     End end_ = End::Stopped;
     bool lost_ = false;
+    bool gatewayDown_ = false;
     QElapsedTimer sinceReopen_;
     QElapsedTimer running_;
     std::uint64_t tables_ = 0;
