@@ -99,7 +99,9 @@ QString TcpLink::downText() const
 
 bool TcpLink::isConnected() const
 {
-    return socket_ && socket_->state() == QAbstractSocket::ConnectedState;
+    // The socket may still say connected while it reports the peer's close.
+    return open_ && down_ == Down::None && !retry_.isActive() && !connectWatch_.isActive() && socket_
+           && socket_->state() == QAbstractSocket::ConnectedState;
 }
 
 void TcpLink::setRetryDelays(int firstMs, int lastMs)
