@@ -48,6 +48,18 @@ TcpLink::Framing framingOf(Kind kind)
     return kind == Kind::PymodbusRtu ? TcpLink::Framing::Rtu : TcpLink::Framing::Mbap;
 }
 
+// The waits before each attempt, taken as the link schedules them.
+struct Waits {
+    QList<qint64> ms;
+    explicit Waits(TcpLink& link)
+    {
+        QObject::connect(&link, &TcpLink::connectionChanged, &link, [this, &link] {
+            if (link.nextAttempt().isValid())
+                ms << QDateTime::currentDateTime().msecsTo(link.nextAttempt());
+        });
+    }
+};
+
 // A server that records what arrives and answers nothing.
 struct Recorder {
     QTcpServer server;
@@ -173,7 +185,7 @@ void TestTcpLink::serverClosingMidAnswer()
     Proxy proxy(Proxy::Mode::CloseMidAnswer, server.port());
     Line line(framingOf(Kind(kind)), proxy.port(), 300);
     QSignalSpy readings(line.session.get(), &LineSession::reading);
-    QSignalSpy changed(&line.link, &TcpLink::connectionChanged);
+    Waits waits(line.link);
     QVERIFY(line.session->open());
 
     line.session->read();
@@ -181,8 +193,8 @@ void TestTcpLink::serverClosingMidAnswer()
     QCOMPARE(line.link.downText(), QStringLiteral("连接被关闭"));
     QVERIFY(line.link.isOpen());
     QVERIFY(line.link.nextAttempt().isValid());
-    const qint64 wait = QDateTime::currentDateTime().msecsTo(line.link.nextAttempt());
-    QVERIFY2(wait > 700 && wait <= 1000, qPrintable(QString::number(wait)));
+    QCOMPARE(waits.ms.size(), 1);
+    QVERIFY2(waits.ms[0] > 990 && waits.ms[0] <= 1000, qPrintable(QString::number(waits.ms[0])));
     QCOMPARE(readings.count(), 0);
 
     // The refresh timer goes on; the link connects again by itself.
@@ -285,6 +297,7 @@ void TestTcpLink::backoffDoublesUpToItsLimit()
     QVERIFY(server->listen(QHostAddress::LocalHost, 0));
     const int port = server->serverPort();
     TcpLink link(TcpLink::Framing::Mbap, QStringLiteral("127.0.0.1"), port);
+    Waits waits(link);
     QVERIFY(link.open());
     QTRY_VERIFY(server->hasPendingConnections());
     QTcpSocket* accepted = server->nextPendingConnection();
@@ -293,14 +306,14 @@ void TestTcpLink::backoffDoublesUpToItsLimit()
     QTRY_COMPARE_WITH_TIMEOUT(link.down(), TcpLink::Down::Closed, 2000);
 
     // The real waits, as far as a test can afford them: 1 s, then 2 s.
-    QDateTime due = link.nextAttempt();
-    QVERIFY(std::abs(QDateTime::currentDateTime().msecsTo(due) - 1000) < 200);
-    QTRY_COMPARE_WITH_TIMEOUT(link.down(), TcpLink::Down::Refused, 2000);
-    QTRY_VERIFY(link.nextAttempt().isValid());
-    QVERIFY(std::abs(QDateTime::currentDateTime().msecsTo(link.nextAttempt()) - 2000) < 200);
+    QTRY_COMPARE_WITH_TIMEOUT(waits.ms.size(), 2, 3000);
+    QCOMPARE(link.down(), TcpLink::Down::Refused);
+    QVERIFY2(waits.ms[0] > 990 && waits.ms[0] <= 1000, qPrintable(QString::number(waits.ms[0])));
+    QVERIFY2(waits.ms[1] > 1990 && waits.ms[1] <= 2000, qPrintable(QString::number(waits.ms[1])));
 
     // The same doubling, shortened, up to its limit.
     link.close();
+    waits.ms.clear();
     link.setRetryDelays(40, 200);
     auto again = std::make_unique<QTcpServer>();
     QVERIFY(again->listen(QHostAddress::LocalHost, quint16(port)));
@@ -309,17 +322,11 @@ void TestTcpLink::backoffDoublesUpToItsLimit()
     accepted = again->nextPendingConnection();
     again->close();
     accepted->abort();
-    // Each wait as the link schedules it.
-    QList<qint64> waits;
-    QObject::connect(&link, &TcpLink::connectionChanged, &link, [&] {
-        if (link.nextAttempt().isValid())
-            waits << QDateTime::currentDateTime().msecsTo(link.nextAttempt());
-    });
-    QTRY_VERIFY_WITH_TIMEOUT(waits.size() >= 5, 3000);
+    QTRY_VERIFY_WITH_TIMEOUT(waits.ms.size() >= 5, 3000);
     const QList<qint64> expected{40, 80, 160, 200, 200};
     for (int i = 0; i < expected.size(); ++i)
-        QVERIFY2(waits[i] <= expected[i] && waits[i] > expected[i] - 10,
-                 qPrintable(QStringLiteral("wait %1: %2 ms").arg(i).arg(waits[i])));
+        QVERIFY2(waits.ms[i] <= expected[i] && waits.ms[i] > expected[i] - 10,
+                 qPrintable(QStringLiteral("wait %1: %2 ms").arg(i).arg(waits.ms[i])));
 }
 
 void TestTcpLink::mbapOnTheWire()
