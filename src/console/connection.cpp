@@ -4,6 +4,8 @@
 #include "app/settingkeys.h"
 #include "console/lampwidget.h"
 #include "finder/portdiscovery.h"
+#include "link/tcplink.h"
+#include "serial/portlink.h"
 #include "serial/serialchannel.h"
 #include "session/linesession.h"
 #include "session/periodtimer.h"
@@ -60,7 +62,13 @@ void MainWindow::connectChannel()
         const QString device = 端口1->deviceName();
         const SerialChannel::OpenFailure failure = 端口1->lastOpenFailure();
         QSettings* settings = settings_.get();
+        // A gateway says why in its own words.
+        const TcpLink* gateway = link_->gateway();
+        const TcpLink::Down down = gateway ? gateway->down() : TcpLink::Down::None;
+        const QString host = gateway ? gateway->host() : QString();
         showFault([=] {
+            if (down != TcpLink::Down::None)
+                return tr("COM%1（%2）无法打开：%3").arg(number).arg(device, TcpLink::downText(down, host));
             QString fault = tr("COM%1（%2）无法打开：%3").arg(number).arg(device, openFailureText(failure));
             // The usual cause is a wrong number: show which ports are there.
             if (failure == SerialChannel::OpenFailure::Missing)

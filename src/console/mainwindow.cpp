@@ -21,6 +21,7 @@
 #include "registers/registermap.h"
 #include "registers/renderregisters.h"
 #include "serial/portname.h"
+#include "serial/portlink.h"
 #include "serial/serialchannel.h"
 #include "session/meterreading.h"
 #include "session/periodtimer.h"
@@ -158,6 +159,7 @@ MainWindow::MainWindow(AppState& state, QWidget* parent)
     connect(session_, &LineSession::lineLost, this, &MainWindow::onDeviceLost);
     connect(session_, &LineSession::readingsInterrupted, this, &MainWindow::readingsInterrupted);
     connect(session_, &LineSession::writeFinished, this, &MainWindow::onWriteFinished);
+    watchGateway();
     connect(session_, &LineSession::inputDropped, this, [this](qint64 total) {
         showFault([total] { return tr("数据来得太快，已丢弃 %1 字节").arg(total); });
     });
@@ -199,6 +201,8 @@ MainWindow::~MainWindow()
     delete finder_;
     delete session_;
     session_ = nullptr;
+    delete link_;
+    link_ = nullptr;
     delete 端口1;
     端口1 = nullptr;
     // A list destroyed with its editor open still reports the end of the edit.
@@ -263,7 +267,8 @@ void MainWindow::createControls()
 
     端口1 = new SerialChannel(*settings_, this);
     端口1->setObjectName(QStringLiteral("端口1"));
-    session_ = new LineSession(*端口1, state_, this);
+    link_ = new PortLink(*端口1, this);
+    session_ = new LineSession(*link_, state_, this);
 
     外形框1 = place(new LampWidget(this), "外形框1", 270, 13, 20, 20);
 
@@ -313,6 +318,7 @@ void MainWindow::createToolStrip()
     linkMonitor->attach(this, ResponseTimeoutMs);
     toolStripLayout->addWidget(linkMonitor->button());
     createFinderButton();
+    createPortSettingsButton();
     new BackupTool(*this, toolStrip);
 #ifdef METERHOST_MQTT
     auto* mqtt = new MqttControls(*settings_, toolStripLayout, this);

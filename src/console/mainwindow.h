@@ -35,6 +35,7 @@ class FinderDialog;
 struct MeterFind;
 class RowFit;
 class ReplyAssembly;
+class PortLink;
 class SerialChannel;
 struct MeterReading;
 class SettingsStore;
@@ -206,6 +207,10 @@ private:
     // The same with the ports found last time.
     void showPortToolTips();
     void createFinderButton();
+    // A gateway's state in the lamp's tooltip; the port settings dialog.
+    void watchGateway();
+    void createPortSettingsButton();
+    void openPortSettings();
     void fitTexts();
     void orderTabs();
     void onLanguageClicked();
@@ -233,6 +238,8 @@ private:
     std::unique_ptr<QSettings> settings_;
     std::unique_ptr<SettingsStore> store_;
     LineSession* session_ = nullptr;
+    // What the session talks through: 端口1 or a gateway, by the COM number's mapping.
+    PortLink* link_ = nullptr;
 
     bool outerSizeFitted_ = false;
     // The connect button's caption, untranslated: it tells connect from disconnect.

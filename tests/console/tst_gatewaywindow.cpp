@@ -1,0 +1,186 @@
+#include "consoletest.h"
+#include "gatewaypeers.h"
+
+#include "console/lampwidget.h"
+#include "console/portsettingsdialog.h"
+#include "serial/statuslamp.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSignalSpy>
+
+using namespace GatewayPeers;
+
+// The window on a gateway: a COM number mapped to tcp:// or rtu+tcp://, the
+// lamp's tooltip while the gateway is away, and the port settings dialog.
+class TestGatewayWindow : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void init();
+    void readsOnAfterTheServerRestarts_data();
+    void readsOnAfterTheServerRestarts();
+    void refusedConnectionIsNamed();
+    void modeSwitchIsRefusedOnModbusTcp();
+    void portSettingsMapsAndTests_data();
+    void portSettingsMapsAndTests();
+    void portSettingsRefusesWhatIsNoAddress();
+
+private:
+    std::unique_ptr<TemporaryConfig> config_;
+};
+
+namespace {
+
+QString address(Kind kind, int port)
+{
+    return QStringLiteral("%1://127.0.0.1:%2").arg(kind == Kind::PymodbusRtu ? "rtu+tcp" : "tcp").arg(port);
+}
+
+void connectCom(Console& console, int com)
+{
+    console->串口号->setCurrentIndex(com - 1);
+    click(console->联机按钮);
+}
+
+PortSettingsDialog* openPortSettings(Console& console)
+{
+    click(console->findChild<QPushButton*>(QStringLiteral("portSettingsButton")));
+    return console->findChild<PortSettingsDialog*>(QStringLiteral("端口设置"));
+}
+
+} // namespace
+
+void TestGatewayWindow::initTestCase()
+{
+    config_ = std::make_unique<TemporaryConfig>();
+}
+
+void TestGatewayWindow::init()
+{
+    TemporaryConfig::reset();
+}
+
+void TestGatewayWindow::readsOnAfterTheServerRestarts_data()
+{
+    QTest::addColumn<int>("kind");
+    QTest::newRow("Modbus TCP") << int(Kind::PymodbusTcp);
+    QTest::newRow("RTU over TCP") << int(Kind::PymodbusRtu);
+}
+
+void TestGatewayWindow::readsOnAfterTheServerRestarts()
+{
+    QFETCH(int, kind);
+    const int port = freePort();
+    auto server = std::make_unique<Server>(Kind(kind), port);
+    QVERIFY(server->start());
+    TemporaryConfig::reset({{QStringLiteral("ports/COM4"), address(Kind(kind), port)}});
+    Console console;
+    QVERIFY(console.ready());
+    QSignalSpy tables(console.window.get(), &MainWindow::tableRendered);
+    connectCom(console, 4);
+    QCOMPARE(console->外形框1->colour(), LampGreen);
+    console->隔几秒->setText(QStringLiteral("0.2"));
+    click(console->自动读取选择框);
+    QTRY_VERIFY_WITH_TIMEOUT(tables.count() >= 2, 5000);
+    QCOMPARE(QByteArray(tables.last().at(0).toByteArray()).mid(3, 2), QByteArray::fromHex("0001"));
+
+    server.reset();
+    const QString down = QStringLiteral("COM4（%1）：连接被关闭，").arg(address(Kind(kind), port));
+    QTRY_VERIFY_WITH_TIMEOUT(console->外形框1->toolTip().contains(down), 5000);
+    QVERIFY2(console->外形框1->toolTip().contains(QStringLiteral(" 重试")), qPrintable(console->外形框1->toolTip()));
+    QTRY_COMPARE_WITH_TIMEOUT(console->外形框1->colour(), LampRed, 3000);
+    const int before = int(tables.count());
+
+    server = std::make_unique<Server>(Kind(kind), port);
+    QVERIFY(server->start());
+    // No click: the refresh timer's reads go out once the gateway is back.
+    QTRY_VERIFY_WITH_TIMEOUT(tables.count() > before, 10000);
+    QTRY_VERIFY(console->外形框1->toolTip().startsWith(QStringLiteral("正常")));
+    QVERIFY(console->外形框1->toolTip().contains(QStringLiteral("最近故障")));
+}
+
+void TestGatewayWindow::refusedConnectionIsNamed()
+{
+    const QString refused = QStringLiteral("tcp://127.0.0.1:%1").arg(freePort());
+    TemporaryConfig::reset({{QStringLiteral("ports/COM2"), refused}});
+    Console console;
+    QVERIFY(console.ready());
+    connectCom(console, 2);
+    QCOMPARE(console->外形框1->colour(), LampRed);
+    QVERIFY2(console->外形框1->toolTip().contains(QStringLiteral("COM2（%1）无法打开：网关拒绝连接").arg(refused)),
+             qPrintable(console->外形框1->toolTip()));
+    // The COM list says where the number leads.
+    QVERIFY(console->串口号->toolTip().startsWith(QStringLiteral("COM2 → %1").arg(refused)));
+}
+
+void TestGatewayWindow::modeSwitchIsRefusedOnModbusTcp()
+{
+    Server server(Kind::PymodbusTcp, freePort());
+    QVERIFY(server.start());
+    TemporaryConfig::reset({{QStringLiteral("ports/COM1"), address(Kind::PymodbusTcp, server.port())}});
+    Console console;
+    QVERIFY(console.ready());
+    connectCom(console, 1);
+    QCOMPARE(console->外形框1->colour(), LampGreen);
+    click(console->串口模式切换);
+    QTRY_VERIFY(console->statusNote->text().contains(QStringLiteral("Modbus TCP 不能传送文本命令")));
+}
+
+void TestGatewayWindow::portSettingsMapsAndTests_data()
+{
+    QTest::addColumn<bool>("listening");
+    QTest::addColumn<QString>("result");
+    QTest::newRow("a meter behind it") << true << QStringLiteral("读取成功：设备 1 已应答");
+    QTest::newRow("nobody listening") << false << QStringLiteral("无法打开：网关拒绝连接");
+}
+
+void TestGatewayWindow::portSettingsMapsAndTests()
+{
+    QFETCH(bool, listening);
+    QFETCH(QString, result);
+    Server server(Kind::PymodbusRtu, freePort());
+    if (listening)
+        QVERIFY(server.start());
+    Console console;
+    QVERIFY(console.ready());
+    PortSettingsDialog* dialog = openPortSettings(console);
+    QVERIFY(dialog);
+    QVERIFY(dialog->isVisible());
+    dialog->comList()->setCurrentIndex(2);
+    const QString typed = address(Kind::PymodbusRtu, server.port());
+    dialog->addressEdit()->setText(typed);
+    click(dialog->testButton());
+    QTRY_COMPARE_WITH_TIMEOUT(dialog->resultLabel()->text(), result, 5000);
+    QVERIFY(dialog->testButton()->isEnabled());
+
+    QVERIFY(dialog->save());
+    dialog->accept();
+    auto settings = SettingsStore::openUserSettings();
+    QCOMPARE(settings->value(QStringLiteral("ports/COM3")).toString(), typed);
+    QCOMPARE(console->串口号->itemData(2, Qt::ToolTipRole).toString(), QStringLiteral("COM3 → %1").arg(typed));
+}
+
+void TestGatewayWindow::portSettingsRefusesWhatIsNoAddress()
+{
+    TemporaryConfig::reset({{QStringLiteral("ports/COM5"), QStringLiteral("/dev/ttyS4")}});
+    Console console;
+    QVERIFY(console.ready());
+    PortSettingsDialog* dialog = openPortSettings(console);
+    QVERIFY(dialog);
+    dialog->comList()->setCurrentIndex(4);
+    QCOMPARE(dialog->addressEdit()->text(), QStringLiteral("/dev/ttyS4"));
+    for (const QString& bad : {QStringLiteral("tcp://"), QStringLiteral("rtu+tcp://host"), QStringLiteral("7")}) {
+        dialog->addressEdit()->setText(bad);
+        QVERIFY(!dialog->save());
+        QCOMPARE(dialog->resultLabel()->text(), QStringLiteral("地址无效：%1").arg(bad));
+    }
+    auto settings = SettingsStore::openUserSettings();
+    QCOMPARE(settings->value(QStringLiteral("ports/COM5")).toString(), QStringLiteral("/dev/ttyS4"));
+}
+
+QTEST_MAIN(TestGatewayWindow)
+#include "tst_gatewaywindow.moc"
