@@ -12,7 +12,8 @@
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QMenu>
-#include <QPushButton>
+#include <QStyle>
+#include <QToolButton>
 
 using namespace ConversionRules;
 
@@ -44,16 +45,20 @@ void MainWindow::watchGateway()
 
 void MainWindow::createPortSettingsButton()
 {
-    auto* button = new QPushButton(toolStrip);
+    // The strip is full: an icon, with the caption as its tooltip and name.
+    auto* button = new QToolButton(toolStrip);
     button->setObjectName(QStringLiteral("portSettingsButton"));
+    button->setIcon(style()->standardIcon(QStyle::SP_DriveNetIcon));
+    button->setToolButtonStyle(Qt::ToolButtonIconOnly);
     const auto caption = [button] {
         button->setText(tr("端口设置…"));
+        button->setToolTip(button->text());
         button->setAccessibleName(tr("端口设置"));
     };
     caption();
     new EventHook(QEvent::LanguageChange, caption, button);
     toolStripLayout->addWidget(button);
-    connect(button, &QPushButton::clicked, this, &MainWindow::openPortSettings);
+    connect(button, &QToolButton::clicked, this, &MainWindow::openPortSettings);
 
     串口号->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(串口号, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {

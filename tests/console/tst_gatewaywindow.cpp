@@ -11,6 +11,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QToolButton>
 
 using namespace GatewayPeers;
 
@@ -48,7 +49,7 @@ void connectCom(Console& console, int com)
 
 PortSettingsDialog* openPortSettings(Console& console)
 {
-    click(console->findChild<QPushButton*>(QStringLiteral("portSettingsButton")));
+    click(console->findChild<QToolButton*>(QStringLiteral("portSettingsButton")));
     return console->findChild<PortSettingsDialog*>(QStringLiteral("端口设置"));
 }
 
