@@ -760,6 +760,112 @@
     </message>
 </context>
 <context>
+    <name>TcpLink</name>
+    <message>
+        <source>网关拒绝连接</source>
+        <translation>the gateway refused the connection</translation>
+    </message>
+    <message>
+        <source>网关无应答</source>
+        <translation>the gateway does not answer</translation>
+    </message>
+    <message>
+        <source>找不到主机 %1</source>
+        <translation>host %1 not found</translation>
+    </message>
+    <message>
+        <source>连接被关闭</source>
+        <translation>the connection was closed</translation>
+    </message>
+    <message>
+        <source>网关应答无效</source>
+        <translation>the gateway's answer is not Modbus TCP</translation>
+    </message>
+    <message>
+        <source>网络错误</source>
+        <translation>network error</translation>
+    </message>
+    <message>
+        <source>Modbus TCP 不能传送文本命令，请用 rtu+tcp:// 地址</source>
+        <translation>Modbus TCP cannot carry text commands; use an rtu+tcp:// address</translation>
+    </message>
+</context>
+<context>
+    <name>PortSettingsDialog</name>
+    <message>
+        <source>端口设置</source>
+        <translation>Port settings</translation>
+    </message>
+    <message>
+        <source>COM</source>
+        <translation>COM</translation>
+    </message>
+    <message>
+        <source>设备或网络地址</source>
+        <translation>Device or network address</translation>
+    </message>
+    <message>
+        <source>串口设备路径，或网关地址：tcp://主机[:502]（Modbus TCP）、rtu+tcp://主机:端口（透传 RTU 帧）；留空为默认设备</source>
+        <translation>A serial device path, or a gateway's address: tcp://host[:502] (Modbus TCP), rtu+tcp://host:port (RTU frames passed through); empty for the default device</translation>
+    </message>
+    <message>
+        <source>测试</source>
+        <translation>Test</translation>
+    </message>
+    <message>
+        <source>测试结果</source>
+        <translation>Test result</translation>
+    </message>
+    <message>
+        <source>确定</source>
+        <translation>OK</translation>
+    </message>
+    <message>
+        <source>取消</source>
+        <translation>Cancel</translation>
+    </message>
+    <message>
+        <source>COM:</source>
+        <translation>COM:</translation>
+    </message>
+    <message>
+        <source>地址:</source>
+        <translation>Address:</translation>
+    </message>
+    <message>
+        <source>地址无效：%1</source>
+        <translation>Not a device or network address: %1</translation>
+    </message>
+    <message>
+        <source>请输入设备或网络地址</source>
+        <translation>Type a device or a network address</translation>
+    </message>
+    <message>
+        <source>正在测试…</source>
+        <translation>Testing…</translation>
+    </message>
+    <message>
+        <source>无法打开：%1</source>
+        <translation>Cannot open: %1</translation>
+    </message>
+    <message>
+        <source>打开失败</source>
+        <translation>cannot open</translation>
+    </message>
+    <message>
+        <source>读取成功：设备 %1 已应答</source>
+        <translation>Read: device %1 answered</translation>
+    </message>
+    <message>
+        <source>应答无效</source>
+        <translation>The answer was not valid</translation>
+    </message>
+    <message>
+        <source>仪表无应答</source>
+        <translation>The meter does not answer</translation>
+    </message>
+</context>
+<context>
     <name>MainWindow</name>
     <message>
         <source>端口设置…</source>
@@ -2851,112 +2957,6 @@ Without --yes and no confirmation the exit code is 1.</translation>
     <message>
         <source>连接成功</source>
         <translation>Connected successfully</translation>
-    </message>
-</context>
-<context>
-    <name>TcpLink</name>
-    <message>
-        <source>网关拒绝连接</source>
-        <translation>the gateway refused the connection</translation>
-    </message>
-    <message>
-        <source>网关无应答</source>
-        <translation>the gateway does not answer</translation>
-    </message>
-    <message>
-        <source>找不到主机 %1</source>
-        <translation>host %1 not found</translation>
-    </message>
-    <message>
-        <source>连接被关闭</source>
-        <translation>the connection was closed</translation>
-    </message>
-    <message>
-        <source>网关应答无效</source>
-        <translation>the gateway's answer is not Modbus TCP</translation>
-    </message>
-    <message>
-        <source>网络错误</source>
-        <translation>network error</translation>
-    </message>
-    <message>
-        <source>Modbus TCP 不能传送文本命令，请用 rtu+tcp:// 地址</source>
-        <translation>Modbus TCP cannot carry text commands; use an rtu+tcp:// address</translation>
-    </message>
-</context>
-<context>
-    <name>PortSettingsDialog</name>
-    <message>
-        <source>端口设置</source>
-        <translation>Port settings</translation>
-    </message>
-    <message>
-        <source>COM</source>
-        <translation>COM</translation>
-    </message>
-    <message>
-        <source>设备或网络地址</source>
-        <translation>Device or network address</translation>
-    </message>
-    <message>
-        <source>串口设备路径，或网关地址：tcp://主机[:502]（Modbus TCP）、rtu+tcp://主机:端口（透传 RTU 帧）；留空为默认设备</source>
-        <translation>A serial device path, or a gateway's address: tcp://host[:502] (Modbus TCP), rtu+tcp://host:port (RTU frames passed through); empty for the default device</translation>
-    </message>
-    <message>
-        <source>测试</source>
-        <translation>Test</translation>
-    </message>
-    <message>
-        <source>测试结果</source>
-        <translation>Test result</translation>
-    </message>
-    <message>
-        <source>确定</source>
-        <translation>OK</translation>
-    </message>
-    <message>
-        <source>取消</source>
-        <translation>Cancel</translation>
-    </message>
-    <message>
-        <source>COM:</source>
-        <translation>COM:</translation>
-    </message>
-    <message>
-        <source>地址:</source>
-        <translation>Address:</translation>
-    </message>
-    <message>
-        <source>地址无效：%1</source>
-        <translation>Not a device or network address: %1</translation>
-    </message>
-    <message>
-        <source>请输入设备或网络地址</source>
-        <translation>Type a device or a network address</translation>
-    </message>
-    <message>
-        <source>正在测试…</source>
-        <translation>Testing…</translation>
-    </message>
-    <message>
-        <source>无法打开：%1</source>
-        <translation>Cannot open: %1</translation>
-    </message>
-    <message>
-        <source>打开失败</source>
-        <translation>cannot open</translation>
-    </message>
-    <message>
-        <source>读取成功：设备 %1 已应答</source>
-        <translation>Read: device %1 answered</translation>
-    </message>
-    <message>
-        <source>应答无效</source>
-        <translation>The answer was not valid</translation>
-    </message>
-    <message>
-        <source>仪表无应答</source>
-        <translation>The meter does not answer</translation>
     </message>
 </context>
 </TS>
