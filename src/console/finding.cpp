@@ -1,7 +1,6 @@
 #include "console/mainwindow.h"
 
 #include "app/conversionrules.h"
-#include "console/eventhook.h"
 #include "console/lampwidget.h"
 #include "finder/finderdialog.h"
 #include "finder/portdiscovery.h"
@@ -17,6 +16,26 @@
 using namespace ConversionRules;
 
 namespace {
+
+// Calls back on one kind of event of the object it watches.
+class EventHook final : public QObject {
+public:
+    EventHook(QEvent::Type type, std::function<void()> callback, QObject* watched)
+        : QObject(watched), type_(type), callback_(std::move(callback))
+    {
+        watched->installEventFilter(this);
+    }
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == type_)
+            callback_();
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    QEvent::Type type_;
+    std::function<void()> callback_;
+};
 
 // Selects the item n of a list of numbers; a number beyond its last item (a
 // device ID above 50) gets the missing numbers appended, so that an item's

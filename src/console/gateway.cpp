@@ -1,7 +1,6 @@
 #include "console/mainwindow.h"
 
 #include "app/conversionrules.h"
-#include "console/eventhook.h"
 #include "console/portsettingsdialog.h"
 #include "console/statusnotes.h"
 #include "link/tcplink.h"
@@ -10,10 +9,7 @@
 
 #include <QComboBox>
 #include <QEvent>
-#include <QHBoxLayout>
 #include <QMenu>
-#include <QStyle>
-#include <QToolButton>
 
 using namespace ConversionRules;
 
@@ -43,23 +39,10 @@ void MainWindow::watchGateway()
     });
 }
 
-void MainWindow::createPortSettingsButton()
+void MainWindow::createPortSettingsMenu()
 {
-    // The strip is full: an icon, with the caption as its tooltip and name.
-    auto* button = new QToolButton(toolStrip);
-    button->setObjectName(QStringLiteral("portSettingsButton"));
-    button->setIcon(style()->standardIcon(QStyle::SP_DriveNetIcon));
-    button->setToolButtonStyle(Qt::ToolButtonIconOnly);
-    const auto caption = [button] {
-        button->setText(tr("端口设置…"));
-        button->setToolTip(button->text());
-        button->setAccessibleName(tr("端口设置"));
-    };
-    caption();
-    new EventHook(QEvent::LanguageChange, caption, button);
-    toolStripLayout->addWidget(button);
-    connect(button, &QToolButton::clicked, this, &MainWindow::openPortSettings);
-
+    // The tool strip has no room left (the link counters need what is
+    // left of it as their counts grow): the COM list's context menu opens it.
     串口号->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(串口号, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
         QMenu menu(this);

@@ -318,7 +318,7 @@ void MainWindow::createToolStrip()
     linkMonitor->attach(this, ResponseTimeoutMs);
     toolStripLayout->addWidget(linkMonitor->button());
     createFinderButton();
-    createPortSettingsButton();
+    createPortSettingsMenu();
     new BackupTool(*this, toolStrip);
 #ifdef METERHOST_MQTT
     auto* mqtt = new MqttControls(*settings_, toolStripLayout, this);

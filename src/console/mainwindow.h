@@ -209,7 +209,7 @@ private:
     void createFinderButton();
     // A gateway's state in the lamp's tooltip; the port settings dialog.
     void watchGateway();
-    void createPortSettingsButton();
+    void createPortSettingsMenu();
     void openPortSettings();
     void fitTexts();
     void orderTabs();

@@ -11,7 +11,8 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSignalSpy>
-#include <QToolButton>
+#include <QMenu>
+#include <QTimer>
 
 using namespace GatewayPeers;
 
@@ -47,9 +48,21 @@ void connectCom(Console& console, int com)
     click(console->联机按钮);
 }
 
+// Through the COM list's context menu, as the operator opens it.
 PortSettingsDialog* openPortSettings(Console& console)
 {
-    click(console->findChild<QToolButton*>(QStringLiteral("portSettingsButton")));
+    QString entry;
+    QTimer::singleShot(200, [&entry] {
+        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        if (!menu || menu->actions().isEmpty())
+            return;
+        entry = menu->actions().first()->text();
+        menu->actions().first()->trigger();
+        menu->close();
+    });
+    emit console->串口号->customContextMenuRequested(QPoint(5, 5));
+    if (entry != QStringLiteral("端口设置…"))
+        return nullptr;
     return console->findChild<PortSettingsDialog*>(QStringLiteral("端口设置"));
 }
 
