@@ -2959,4 +2959,90 @@ Without --yes and no confirmation the exit code is 1.</translation>
         <translation>Connected successfully</translation>
     </message>
 </context>
+<context>
+    <name>AlarmControls</name>
+    <message>
+        <source>报警设置…</source>
+        <translation>Alarms…</translation>
+    </message>
+    <message>
+        <source>报警设置</source>
+        <translation>Alarm settings</translation>
+    </message>
+    <message>
+        <source>设备%1：%2</source>
+        <translation>Device %1: %2</translation>
+    </message>
+    <message>
+        <source>；</source>
+        <translation>; </translation>
+    </message>
+    <message>
+        <source>报警</source>
+        <translation>Alarm</translation>
+    </message>
+    <message>
+        <source>报警解除</source>
+        <translation>Alarm cleared</translation>
+    </message>
+</context>
+<context>
+    <name>AlarmDialog</name>
+    <message>
+        <source>下限</source>
+        <translation>Low</translation>
+    </message>
+    <message>
+        <source>上限</source>
+        <translation>High</translation>
+    </message>
+    <message>
+        <source>回差</source>
+        <translation>Hysteresis</translation>
+    </message>
+    <message>
+        <source>延时（秒）</source>
+        <translation>Delay (s)</translation>
+    </message>
+    <message>
+        <source>%1的%2不是有效的数值：%3</source>
+        <translation>%1: the %2 is not a valid number: %3</translation>
+    </message>
+    <message>
+        <source>%1的下限须小于上限</source>
+        <translation>%1: the low limit must be below the high one</translation>
+    </message>
+    <message>
+        <source>报警设置</source>
+        <translation>Alarm settings</translation>
+    </message>
+    <message>
+        <source>设备ID %1 的报警限值（留空为不报警；回差留空为限值的 1%）</source>
+        <translation>Alarm limits of device ID %1 (empty: no alarm; an empty hysteresis is 1 % of the limit)</translation>
+    </message>
+    <message>
+        <source>%1（%2）</source>
+        <translation>%1 (%2)</translation>
+    </message>
+    <message>
+        <source>%1%2</source>
+        <translation>%1 %2</translation>
+    </message>
+    <message>
+        <source>1%</source>
+        <translation>1%</translation>
+    </message>
+    <message>
+        <source>确定</source>
+        <translation>OK</translation>
+    </message>
+    <message>
+        <source>取消</source>
+        <translation>Cancel</translation>
+    </message>
+    <message>
+        <source>报警设置提示</source>
+        <translation>Alarm settings note</translation>
+    </message>
+</context>
 </TS>

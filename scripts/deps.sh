@@ -13,6 +13,7 @@ packages=(
   clang-14 libclang-rt-14-dev
   locales
   libmosquitto-dev mosquitto mosquitto-clients openssl qtkeychain-qt6-dev
+  dbus
 )
 
 as_root() {

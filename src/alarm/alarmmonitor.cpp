@@ -26,7 +26,8 @@ Alarm::Watch& AlarmMonitor::watchOf(int deviceId)
 {
     auto found = watches_.find(deviceId);
     if (found == watches_.end())
-        found = watches_.emplace(deviceId, Alarm::Watch(deviceId)).first;
+        found = watches_.emplace(deviceId, Alarm::Watch(deviceId, rulesSource_ ? rulesSource_(deviceId) : Alarm::Rules()))
+                    .first;
     return found->second;
 }
 
@@ -47,13 +48,22 @@ std::vector<Alarm::Event> AlarmMonitor::active(int deviceId) const
     return found == watches_.end() ? std::vector<Alarm::Event>() : found->second.active();
 }
 
+std::vector<int> AlarmMonitor::devices() const
+{
+    std::vector<int> ids;
+    for (const auto& [id, watch] : watches_)
+        ids.push_back(id);
+    return ids;
+}
+
 void AlarmMonitor::setEventFolder(const QString& folder)
 {
-    if (folder == folder_)
-        return;
-    events_.stop();
-    folder_ = folder;
-    eventsFailed_ = false;
+    setEventFolder([folder] { return folder; });
+}
+
+void AlarmMonitor::setEventFolder(std::function<QString()> folder)
+{
+    folderOf_ = std::move(folder);
 }
 
 void AlarmMonitor::onReading(const MeterReading& reading)
@@ -65,7 +75,12 @@ void AlarmMonitor::onReading(const MeterReading& reading)
 
 void AlarmMonitor::onAnswerOverdue(int deviceId, qint64 lineTimeUs)
 {
-    tell(watchOf(deviceId).onAnswerOverdue(lineTimeUs));
+    Alarm::Watch& watch = watchOf(deviceId);
+    if (!noAnswerWithoutLimits_ && watch.rules().empty()) {
+        watch.onInterrupted();
+        return;
+    }
+    tell(watch.onAnswerOverdue(lineTimeUs));
 }
 
 void AlarmMonitor::onInterrupted()
@@ -77,6 +92,12 @@ void AlarmMonitor::onInterrupted()
 void AlarmMonitor::tell(const std::vector<Alarm::Event>& events)
 {
     for (const Alarm::Event& event : events) {
+        const QString folder = folderOf_ ? folderOf_() : QString();
+        if (folder != folder_) {
+            events_.stop();
+            folder_ = folder;
+            eventsFailed_ = false;
+        }
         if (!folder_.isEmpty() && !eventsFailed_) {
             if (!events_.isRunning() && !events_.start(folder_)) {
                 eventsFailed_ = true;

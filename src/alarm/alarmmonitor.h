@@ -7,6 +7,7 @@
 #include <QObject>
 #include <QString>
 
+#include <functional>
 #include <map>
 #include <vector>
 
@@ -26,12 +27,20 @@ public:
 
     void setRules(int deviceId, const Alarm::Rules& rules);
     Alarm::Rules rules(int deviceId) const;
+    // Where the limits of a meter first seen come from (none without it).
+    void setRulesSource(std::function<Alarm::Rules(int deviceId)> source) { rulesSource_ = std::move(source); }
+    // Whether a meter without limits raises "no answer" (true unless set).
+    void setNoAnswerWithoutLimits(bool on) { noAnswerWithoutLimits_ = on; }
+    // The meters seen so far, by device ID.
+    std::vector<int> devices() const;
     // The alarms of the meter raised now, oldest first.
     std::vector<Alarm::Event> active(int deviceId) const;
 
     // Events go to the events file in folder too, opened at the first of
     // them; an empty folder writes none.
     void setEventFolder(const QString& folder);
+    // The same, asked at each event: the file follows the folder it names.
+    void setEventFolder(std::function<QString()> folder);
     EventLog& eventLog() { return events_; }
 
     void onReading(const MeterReading& reading);
@@ -49,7 +58,10 @@ private:
     void tell(const std::vector<Alarm::Event>& events);
 
     std::map<int, Alarm::Watch> watches_;
+    std::function<Alarm::Rules(int)> rulesSource_;
+    bool noAnswerWithoutLimits_ = true;
     EventLog events_;
+    std::function<QString()> folderOf_;
     QString folder_;
     bool eventsFailed_ = false;
 };

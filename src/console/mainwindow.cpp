@@ -1,5 +1,6 @@
 #include "console/mainwindow.h"
 
+#include "alarm/alarmcontrols.h"
 #include "app/appstate.h"
 #include "app/conversionrules.h"
 #include "app/settingkeys.h"
@@ -301,7 +302,8 @@ void MainWindow::createToolStrip()
     toolStrip = place(new QWidget(this), "toolStrip", 1, ToolStripTop, 775, ToolStripHeight);
     toolStripLayout = new QHBoxLayout(toolStrip);
     toolStripLayout->setContentsMargins(2, 2, 2, 2);
-    toolStripLayout->setSpacing(6);
+    // Room for every control of the strip and the counters' widest text.
+    toolStripLayout->setSpacing(5);
     // Controls go in from the left in this order: the log, the trend and
     // traffic windows, the meter finder, backup and restore, the language.
     logControls = new LogControls(*settings_, toolStripLayout, this);
@@ -325,6 +327,13 @@ void MainWindow::createToolStrip()
     connect(session_, &LineSession::reading, mqtt, &MqttControls::onReading);
     connect(session_, &LineSession::readingsInterrupted, mqtt, [this, mqtt] { mqtt->onMeterSilent(session_->deviceId()); });
 #endif
+    alarmControls = new AlarmControls(*settings_, *session_, [log = logControls] { return log->folder(); }, this);
+    addToolButton(alarmControls->button());
+    connect(alarmControls, &AlarmControls::noteChanged, this,
+            [this] {
+                if (notes_)
+                    notes_->setAlarmNote([alarms = alarmControls] { return alarms->noteText(); });
+            });
     languageButton = new QPushButton(toolStrip);
     languageButton->setObjectName(QStringLiteral("languageButton"));
     connect(languageButton, &QPushButton::clicked, this, &MainWindow::onLanguageClicked);
@@ -505,6 +514,7 @@ void MainWindow::retranslate()
     标签7->setText(tr("COM:"));
     联机按钮->setText(tr(connectCaption_));
     trendControls->retranslate();
+    alarmControls->retranslate();
     findMeterButton->setText(tr("查找仪表"));
     findMeterButton->setAccessibleName(findMeterButton->text());
     linkMonitor->retranslate();

@@ -26,6 +26,7 @@ class QPushButton;
 class QSettings;
 
 struct AppState;
+class AlarmControls;
 class LampWidget;
 class LinkMonitor;
 class LogControls;
@@ -160,6 +161,8 @@ public:
     LogControls* logControls = nullptr;
     // The trend's button; it keeps the readings for the trend window.
     TrendControls* trendControls = nullptr;
+    // The alarm limits' button; raised alarms go into the status note.
+    AlarmControls* alarmControls = nullptr;
     QPushButton* findMeterButton = nullptr;
     // The traffic monitor's button and the link counters in the strip.
     LinkMonitor* linkMonitor = nullptr;

@@ -79,6 +79,12 @@ void StatusNotes::setEditNote(std::function<QString()> text)
     updateNote();
 }
 
+void StatusNotes::setAlarmNote(std::function<QString()> text)
+{
+    alarmNote_ = std::move(text);
+    updateNote();
+}
+
 void StatusNotes::updateLamp()
 {
     QStringList lines;
@@ -108,11 +114,20 @@ void StatusNotes::retranslate()
 void StatusNotes::updateNote()
 {
     QStringList parts;
+    if (alarmNote_ && !alarmNote_().isEmpty())
+        parts << alarmNote_();
     if (stale_)
         parts << tr("数据已过时");
     if (editNote_)
         parts << editNote_();
     note_.setText(parts.join(QStringLiteral("  ")));
-    note_.setToolTip(stale_ && lastTableMs_ >= 0 ? tr("上一帧数据：%1").arg(clock(lastTable())) : QString());
+    QStringList tips;
+    if (alarmNote_ && !alarmNote_().isEmpty())
+        tips << alarmNote_();
+    if (stale_ && lastTableMs_ >= 0)
+        tips << tr("上一帧数据：%1").arg(clock(lastTable()));
+    note_.setToolTip(tips.join(QLatin1Char('\n')));
     note_.setAccessibleName(parts.isEmpty() ? tr("状态提示") : note_.text());
+    // An empty note takes no room from the strip.
+    note_.setVisible(!parts.isEmpty());
 }

@@ -38,6 +38,9 @@ public:
     // Why the last edit was not written as typed, made again in the current
     // language on each change; none clears it.
     void setEditNote(std::function<QString()> text);
+    // The alarms raised now, first in the note, made again in the current
+    // language on each change; none clears it.
+    void setAlarmNote(std::function<QString()> text);
 
     QDateTime lastTable() const
     {
@@ -62,4 +65,5 @@ private:
     std::vector<std::function<QString()>> settingsProblems_;
     bool stale_ = false;
     std::function<QString()> editNote_;
+    std::function<QString()> alarmNote_;
 };

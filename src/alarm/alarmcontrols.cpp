@@ -1,0 +1,79 @@
+#include "alarm/alarmcontrols.h"
+
+#include "alarm/alarmdialog.h"
+#include "alarm/alarmnotifier.h"
+#include "alarm/alarmsettings.h"
+#include "alarm/alarmtexts.h"
+#include "session/linesession.h"
+
+#include <QPushButton>
+#include <QSettings>
+#include <QStringList>
+
+AlarmControls::AlarmControls(QSettings& settings, LineSession& session, std::function<QString()> folder,
+                             QWidget* window)
+    : QObject(window)
+    , settings_(settings)
+    , session_(session)
+    , window_(window)
+    , notifier_(new AlarmNotifier(window))
+{
+    button_ = new QPushButton(window);
+    button_->setObjectName(QStringLiteral("alarmSettingsButton"));
+    connect(button_, &QPushButton::clicked, this, &AlarmControls::openDialog);
+    monitor_.setRulesSource([this](int deviceId) { return AlarmSettings::load(settings_, deviceId); });
+    // The lamp already says a meter is silent; a meter without limits is not watched.
+    monitor_.setNoAnswerWithoutLimits(false);
+    monitor_.setEventFolder(std::move(folder));
+    monitor_.attach(session);
+    connect(&monitor_, &AlarmMonitor::alarm, this, &AlarmControls::onAlarm);
+    retranslate();
+}
+
+AlarmControls::~AlarmControls() = default;
+
+void AlarmControls::retranslate()
+{
+    button_->setText(tr("报警设置…"));
+    button_->setAccessibleName(tr("报警设置"));
+    emit noteChanged();
+}
+
+QString AlarmControls::noteText() const
+{
+    const std::vector<int> devices = monitor_.devices();
+    QStringList parts;
+    for (int deviceId : devices) {
+        for (const Alarm::Event& event : monitor_.active(deviceId)) {
+            const QString text = AlarmTexts::text(event);
+            // Several meters on the line: say whose it is.
+            parts << (devices.size() > 1 ? tr("设备%1：%2").arg(deviceId).arg(text) : text);
+        }
+    }
+    return parts.join(tr("；"));
+}
+
+void AlarmControls::openDialog()
+{
+    if (dialog_) {
+        dialog_->raise();
+        dialog_->activateWindow();
+        return;
+    }
+    const int deviceId = session_.deviceId();
+    dialog_ = new AlarmDialog(deviceId, AlarmSettings::load(settings_, deviceId),
+                              [this, deviceId](const Alarm::Rules& rules) {
+                                  AlarmSettings::store(settings_, deviceId, rules);
+                                  settings_.sync();
+                                  monitor_.setRules(deviceId, rules);
+                              },
+                              window_);
+    dialog_->setAttribute(Qt::WA_DeleteOnClose);
+    dialog_->show();
+}
+
+void AlarmControls::onAlarm(const Alarm::Event& event, const QString& text)
+{
+    notifier_->notify(event.raised ? tr("报警") : tr("报警解除"), text, event.raised);
+    emit noteChanged();
+}

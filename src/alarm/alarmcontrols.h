@@ -1,0 +1,54 @@
+#pragma once
+
+#include "alarm/alarmdialog.h"
+#include "alarm/alarmmonitor.h"
+
+#include <QObject>
+#include <QPointer>
+#include <QString>
+
+#include <functional>
+
+class AlarmNotifier;
+class LineSession;
+class QPushButton;
+class QSettings;
+class QWidget;
+
+// The alarms in the window: the tool-strip button "报警设置…" and its dialog
+// for the limits of the meter the window reads (kept in the settings per
+// device ID), the watch on the session's readings, a desktop notification
+// for each alarm raised or cleared, and the text of those raised for the
+// status note.
+class AlarmControls final : public QObject {
+    Q_OBJECT
+public:
+    // folder: where the events file goes (the log's folder).
+    AlarmControls(QSettings& settings, LineSession& session, std::function<QString()> folder, QWidget* window);
+    ~AlarmControls() override;
+
+    QPushButton* button() const { return button_; }
+    AlarmMonitor& monitor() { return monitor_; }
+    AlarmNotifier& notifier() const { return *notifier_; }
+    AlarmDialog* dialog() const { return dialog_; }
+
+    // The alarms raised now in the current language, "；" between them;
+    // empty when none is.
+    QString noteText() const;
+    void retranslate();
+    void openDialog();
+
+signals:
+    void noteChanged();
+
+private:
+    void onAlarm(const Alarm::Event& event, const QString& text);
+
+    QSettings& settings_;
+    LineSession& session_;
+    QWidget* window_;
+    QPushButton* button_ = nullptr;
+    AlarmMonitor monitor_;
+    AlarmNotifier* notifier_ = nullptr;
+    QPointer<AlarmDialog> dialog_;
+};
