@@ -2662,6 +2662,10 @@ Without --yes and no confirmation the exit code is 1.</translation>
         <source>%1不再高于 %2：%3</source>
         <translation>%1 no longer above %2: %3</translation>
     </message>
+    <message>
+        <source>设备%1：%2</source>
+        <translation>Device %1: %2</translation>
+    </message>
 </context>
 <context>
     <name>EventLog</name>
@@ -2968,10 +2972,6 @@ Without --yes and no confirmation the exit code is 1.</translation>
     <message>
         <source>报警设置</source>
         <translation>Alarm settings</translation>
-    </message>
-    <message>
-        <source>设备%1：%2</source>
-        <translation>Device %1: %2</translation>
     </message>
     <message>
         <source>；</source>

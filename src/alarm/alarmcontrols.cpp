@@ -47,7 +47,7 @@ QString AlarmControls::noteText() const
         for (const Alarm::Event& event : monitor_.active(deviceId)) {
             const QString text = AlarmTexts::text(event);
             // Several meters on the line: say whose it is.
-            parts << (devices.size() > 1 ? tr("设备%1：%2").arg(deviceId).arg(text) : text);
+            parts << (devices.size() > 1 ? AlarmTexts::ofMeter(deviceId, text) : text);
         }
     }
     return parts.join(tr("；"));

@@ -1,18 +1,23 @@
 #include "alarm/alarmnotifier.h"
 
-#include <QDBusConnection>
-#include <QDBusMessage>
 #include <QSystemTrayIcon>
 #include <QVariantMap>
 #include <QWidget>
 
+#ifdef ALARM_NOTIFY_OVER_DBUS
+#include <QDBusConnection>
+#include <QDBusMessage>
+#endif
+
 namespace {
 
+#ifdef ALARM_NOTIFY_OVER_DBUS
 const QString Service = QStringLiteral("org.freedesktop.Notifications");
 const QString Path = QStringLiteral("/org/freedesktop/Notifications");
 // The notification specification's urgency hint: 1 normal, 2 critical.
 constexpr unsigned char NormalUrgency = 1;
 constexpr unsigned char CriticalUrgency = 2;
+#endif
 
 } // namespace
 
@@ -28,8 +33,10 @@ AlarmNotifier::Route AlarmNotifier::route() const
 {
     if (QSystemTrayIcon::isSystemTrayAvailable())
         return Route::Tray;
+#ifdef ALARM_NOTIFY_OVER_DBUS
     if (QDBusConnection::sessionBus().isConnected())
         return Route::Bus;
+#endif
     return Route::None;
 }
 
@@ -45,6 +52,7 @@ void AlarmNotifier::notify(const QString& title, const QString& text, bool urgen
         tray_->showMessage(title, text, urgent ? QSystemTrayIcon::Warning : QSystemTrayIcon::Information);
         return;
     case Route::Bus: {
+#ifdef ALARM_NOTIFY_OVER_DBUS
         QDBusMessage call = QDBusMessage::createMethodCall(Service, Path, Service, QStringLiteral("Notify"));
         QVariantMap hints;
         hints.insert(QStringLiteral("urgency"), QVariant::fromValue(urgent ? CriticalUrgency : NormalUrgency));
@@ -53,6 +61,7 @@ void AlarmNotifier::notify(const QString& title, const QString& text, bool urgen
              << hints << -1;
         // No service (none installed) answers with an error, which nobody waits for.
         QDBusConnection::sessionBus().send(call);
+#endif
         return;
     }
     case Route::None:

@@ -25,6 +25,11 @@ QString AlarmTexts::unit(Alarm::Quantity quantity)
     return QString::fromUtf8(u.data(), qsizetype(u.size()));
 }
 
+QString AlarmTexts::ofMeter(int deviceId, const QString& text)
+{
+    return tr("设备%1：%2").arg(deviceId).arg(text);
+}
+
 QString AlarmTexts::text(const Alarm::Event& event)
 {
     if (event.kind == Alarm::Kind::NoAnswer)

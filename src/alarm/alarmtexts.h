@@ -13,4 +13,6 @@ public:
     static QString quantityName(Alarm::Quantity quantity);
     static QString unit(Alarm::Quantity quantity);
     static QString text(const Alarm::Event& event);
+    // The same with the meter named, where several are read: "设备2：无应答".
+    static QString ofMeter(int deviceId, const QString& text);
 };

@@ -1,5 +1,6 @@
 #include "cli/clialarms.h"
 
+#include "alarm/alarmtexts.h"
 #include "cli/clioutput.h"
 
 #include <QCoreApplication>
@@ -35,17 +36,17 @@ bool CliAlarms::takeOptions(const QCommandLineParser& parser)
     return true;
 }
 
-void CliAlarms::start(LineSession& session, int deviceId, const QString& folder, std::function<void()> raised)
+void CliAlarms::start(LineSession& session, const QString& folder, bool nameMeters, std::function<void()> raised)
 {
     if (!watching_)
         return;
     monitor_ = std::make_unique<AlarmMonitor>();
-    monitor_->setRules(deviceId, rules_);
+    monitor_->setRulesSource([rules = rules_](int) { return rules; });
     monitor_->setEventFolder(folder);
     monitor_->attach(session);
     QObject::connect(monitor_.get(), &AlarmMonitor::alarm, monitor_.get(),
-                     [this, raised](const Alarm::Event& event, const QString& text) {
-                         CliOutput::message(text);
+                     [this, raised, nameMeters](const Alarm::Event& event, const QString& text) {
+                         CliOutput::message(nameMeters ? AlarmTexts::ofMeter(event.deviceId, text) : text);
                          if (event.raised) {
                              anyRaised_ = true;
                              if (raised)

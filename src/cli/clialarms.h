@@ -27,10 +27,11 @@ public:
     bool watching() const { return watching_; }
     bool exitOnAlarm() const { return exitOnAlarm_; }
 
-    // Watches the session's meter deviceId; events go to the events file in
-    // folder (none for an empty folder). raised is called after an alarm is
-    // raised and told.
-    void start(LineSession& session, int deviceId, const QString& folder, std::function<void()> raised);
+    // Watches every meter the session reads, each by the same rules; events
+    // go to the events file in folder (none for an empty folder). raised is
+    // called after an alarm is raised and told.
+    // nameMeters: several are read, and each line says whose alarm it is.
+    void start(LineSession& session, const QString& folder, bool nameMeters, std::function<void()> raised);
     // Writes what waits to the events file and closes it; false, with
     // failure() set, when the file failed.
     bool stop();

@@ -99,7 +99,8 @@ int runLog(const QStringList& arguments)
         }
     };
     // The events file goes beside the log; lines on stdout have no folder.
-    alarms.start(line.session(), line.deviceId(), toStdout ? QString() : QFileInfo(sink->path()).absolutePath(), [&] {
+    alarms.start(line.session(), toStdout ? QString() : QFileInfo(sink->path()).absolutePath(),
+                 withDevice, [&] {
         if (alarms.exitOnAlarm())
             loop.stop();
     });

@@ -15,6 +15,7 @@ private slots:
     void alarmsOnStderrAndInTheEventsFile_data();
     void alarmsOnStderrAndInTheEventsFile();
     void noAnswerRaisedAndCleared();
+    void eachMeterOfSeveral();
     void malformedRulesAreRefused_data();
     void malformedRulesAreRefused();
 };
@@ -144,6 +145,25 @@ void TestCliAlarm::noAnswerRaisedAndCleared()
     const QByteArray both = fileBytes(dir.filePath(QStringLiteral("QRVL_PM2-events.csv")));
     QCOMPARE(eventFields(both),
              (QStringList{"1,no answer,,,raised", "1,no answer,,,cleared", "1,no answer,,,raised"}));
+}
+
+void TestCliAlarm::eachMeterOfSeveral()
+{
+    // The second meter starts 0.5 V higher, shown with one decimal (its
+    // register 2 is 0x0102): 13.0 V. The limit is said in its decimals.
+    SimProcess sim;
+    QVERIFY(sim.start({QStringLiteral("--frozen"), QStringLiteral("--id"), QStringLiteral("1,2")}));
+    QTemporaryDir dir;
+    CliProcess cli;
+    QCOMPARE(cli.run({QStringLiteral("log"), QStringLiteral("--port"), sim.device(), QStringLiteral("--id"),
+                      QStringLiteral("1,2"), QStringLiteral("--period"), QStringLiteral("0.2"),
+                      QStringLiteral("--duration"), QStringLiteral("2"), QStringLiteral("--folder"), dir.path(),
+                      QStringLiteral("--alarm"), QStringLiteral("voltage>12.7")}),
+             0);
+    QCOMPARE(stderrLinesOf(cli.err(), {"Device 1: Voltage above 12.70V: 12.48V", "Device 2: Voltage above 12.7V: 13.0V"}),
+             QStringList{"Device 2: Voltage above 12.7V: 13.0V"});
+    QCOMPARE(eventFields(fileBytes(dir.filePath(QStringLiteral("QRVL_PM2-events.csv")))),
+             QStringList{"2,voltage (V),>12.7,13.0,raised"});
 }
 
 void TestCliAlarm::malformedRulesAreRefused_data()
