@@ -2970,10 +2970,6 @@ Without --yes and no confirmation the exit code is 1.</translation>
         <translation>Alarms…</translation>
     </message>
     <message>
-        <source>报警设置</source>
-        <translation>Alarm settings</translation>
-    </message>
-    <message>
         <source>；</source>
         <translation>; </translation>
     </message>

@@ -6,9 +6,10 @@
 #include "alarm/alarmtexts.h"
 #include "session/linesession.h"
 
-#include <QPushButton>
 #include <QSettings>
 #include <QStringList>
+#include <QStyle>
+#include <QToolButton>
 
 AlarmControls::AlarmControls(QSettings& settings, LineSession& session, std::function<QString()> folder,
                              QWidget* window)
@@ -18,9 +19,11 @@ AlarmControls::AlarmControls(QSettings& settings, LineSession& session, std::fun
     , window_(window)
     , notifier_(new AlarmNotifier(window))
 {
-    button_ = new QPushButton(window);
+    button_ = new QToolButton(window);
     button_->setObjectName(QStringLiteral("alarmSettingsButton"));
-    connect(button_, &QPushButton::clicked, this, &AlarmControls::openDialog);
+    button_->setIcon(window->style()->standardIcon(QStyle::SP_MessageBoxWarning));
+    button_->setToolButtonStyle(Qt::ToolButtonIconOnly);
+    connect(button_, &QToolButton::clicked, this, &AlarmControls::openDialog);
     monitor_.setRulesSource([this](int deviceId) { return AlarmSettings::load(settings_, deviceId); });
     // The lamp already says a meter is silent; a meter without limits is not watched.
     monitor_.setNoAnswerWithoutLimits(false);
@@ -35,7 +38,8 @@ AlarmControls::~AlarmControls() = default;
 void AlarmControls::retranslate()
 {
     button_->setText(tr("报警设置…"));
-    button_->setAccessibleName(tr("报警设置"));
+    button_->setToolTip(button_->text());
+    button_->setAccessibleName(button_->text());
     emit noteChanged();
 }
 

@@ -6,16 +6,17 @@
 #include <QObject>
 #include <QPointer>
 #include <QString>
+#include <QToolButton>
 
 #include <functional>
 
 class AlarmNotifier;
 class LineSession;
-class QPushButton;
 class QSettings;
 class QWidget;
 
-// The alarms in the window: the tool-strip button "报警设置…" and its dialog
+// The alarms in the window: the tool-strip button "报警设置…" (an icon, the
+// strip being full, with the caption as its text, tooltip and name) and its dialog
 // for the limits of the meter the window reads (kept in the settings per
 // device ID), the watch on the session's readings, a desktop notification
 // for each alarm raised or cleared, and the text of those raised for the
@@ -27,7 +28,7 @@ public:
     AlarmControls(QSettings& settings, LineSession& session, std::function<QString()> folder, QWidget* window);
     ~AlarmControls() override;
 
-    QPushButton* button() const { return button_; }
+    QToolButton* button() const { return button_; }
     AlarmMonitor& monitor() { return monitor_; }
     AlarmNotifier& notifier() const { return *notifier_; }
     AlarmDialog* dialog() const { return dialog_; }
@@ -47,7 +48,7 @@ private:
     QSettings& settings_;
     LineSession& session_;
     QWidget* window_;
-    QPushButton* button_ = nullptr;
+    QToolButton* button_ = nullptr;
     AlarmMonitor monitor_;
     AlarmNotifier* notifier_ = nullptr;
     QPointer<AlarmDialog> dialog_;

@@ -328,7 +328,7 @@ void MainWindow::createToolStrip()
     connect(session_, &LineSession::readingsInterrupted, mqtt, [this, mqtt] { mqtt->onMeterSilent(session_->deviceId()); });
 #endif
     alarmControls = new AlarmControls(*settings_, *session_, [log = logControls] { return log->folder(); }, this);
-    addToolButton(alarmControls->button());
+    toolStripLayout->addWidget(alarmControls->button());
     connect(alarmControls, &AlarmControls::noteChanged, this,
             [this] {
                 if (notes_)

@@ -155,7 +155,8 @@ void TestAlarmWindow::crossingRaisesAndClears()
     QVERIFY(sim.started());
     WindowRig rig(sim.device());
     MainWindow* w = rig.window.get();
-    QCOMPARE(w->alarmControls->button()->text(), QStringLiteral("报警设置…"));
+    QCOMPARE(w->alarmControls->button()->accessibleName(), QStringLiteral("报警设置…"));
+    QCOMPARE(w->alarmControls->button()->toolTip(), QStringLiteral("报警设置…"));
     QCOMPARE(w->alarmControls->notifier().route(), AlarmNotifier::Route::Bus);
     QVERIFY(rig.connectMeter());
     QVERIFY(readOnce(w));
@@ -215,7 +216,7 @@ void TestAlarmWindow::crossingRaisesAndClears()
     QTest::mouseClick(w->languageButton, Qt::LeftButton);
     QVERIFY(writeAndRead(w, 3, 1100));
     QCOMPARE(w->statusNote->text(), QStringLiteral("Voltage below 12.20V: 11.00V"));
-    QCOMPARE(w->alarmControls->button()->text(), QStringLiteral("Alarms…"));
+    QCOMPARE(w->alarmControls->button()->accessibleName(), QStringLiteral("Alarms…"));
     QTest::mouseClick(w->languageButton, Qt::LeftButton);
     QTRY_COMPARE(w->statusNote->text(), QStringLiteral("电压低于 12.20V：11.00V"));
 
