@@ -8,7 +8,7 @@ packages=(
   qt6-charts-dev libqt6opengl6-dev qt6-tools-dev qt6-l10n-tools qt6-tools-dev-tools
   appstream desktop-file-utils dpkg-dev file
   groff-base man-db systemd
-  fonts-wqy-microhei
+  fonts-wqy-microhei qt6-translations-l10n
   libmodbus-dev mbpoll python3-pymodbus python3-serial python3-serial-asyncio socat xvfb
   clang-14 libclang-rt-14-dev
   locales

@@ -8,6 +8,7 @@
 #include "backup/restoredialog.h"
 #include "modbus/modbuswire.h"
 #include "session/linesession.h"
+#include "texts/language.h"
 
 #include <QDir>
 #include <QFile>
@@ -116,7 +117,9 @@ QString BackupTool::folder() const
 
 QString BackupTool::defaultFileName(const MemoryTable& table, const QDateTime& when) const
 {
-    const QString serial = fromUtf8(SettingsFile::fileNameSafe(serialText(table)));
+    // In the window's language: the name is for the operator to read.
+    const std::string shown = Language::isEnglish() ? englishSerialText(table) : serialText(table);
+    const QString serial = fromUtf8(SettingsFile::fileNameSafe(shown));
     return QDir(folder()).filePath(
         QStringLiteral("QRVL_PM2-%1-%2.csv").arg(serial, when.toString(QStringLiteral("yyyyMMdd-HHmmss"))));
 }

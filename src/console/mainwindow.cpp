@@ -130,6 +130,7 @@ MainWindow::MainWindow(AppState& state, QWidget* parent)
     Q_INIT_RESOURCE(console);
     installAccessibility();
     // Before any text is set, so the window opens in its language.
+    Language::followWithQtTexts();
     Language::setEnglish(Language::isEnglishChoice(Language::readChoice(*settings_)));
     setWindowIcon(QIcon(QStringLiteral(":/console/meterhost.png")));
     // Without a window frame (or before one is known) the client area is the outer size.

@@ -1,5 +1,8 @@
 #include "console/registerlist.h"
 
+#include "registers/registercount.h"
+#include "registers/renderregisters.h"
+#include "texts/language.h"
 #include "texts/remarktranslations.h"
 
 #include <QApplication>
@@ -23,9 +26,12 @@ const std::array<const char*, RegisterList::ColumnCount> Headers{
     QT_TRANSLATE_NOOP("RegisterList", "10进制结果"), QT_TRANSLATE_NOOP("RegisterList", "所对应数值"),
     QT_TRANSLATE_NOOP("RegisterList", "16进制结果"), QT_TRANSLATE_NOOP("RegisterList", "数据地址位"),
     QT_TRANSLATE_NOOP("RegisterList", "数据备注项")};
+constexpr int ValueColumn = 1;
 constexpr int RemarkColumn = 4;
-// The remark's source text, as the table was given it (UTF-8).
+// The remark's and the value's source text, as the table was given it (UTF-8).
 constexpr int SourceRole = Qt::UserRole;
+// The value's English words, empty where the value reads the same in English.
+constexpr int EnglishRole = Qt::UserRole + 1;
 const std::array<Qt::Alignment, RegisterList::ColumnCount> ColumnAlignments{
     Qt::AlignLeft | Qt::AlignVCenter, Qt::AlignRight | Qt::AlignVCenter, Qt::AlignHCenter | Qt::AlignVCenter,
     Qt::AlignHCenter | Qt::AlignVCenter, Qt::AlignLeft | Qt::AlignVCenter};
@@ -223,11 +229,21 @@ QTreeWidgetItem* RegisterList::item(int row) const
     return topLevelItem(viewRow(row));
 }
 
-void RegisterList::setItemText(QTreeWidgetItem* item, int column, const std::string& text)
+void RegisterList::setItemText(QTreeWidgetItem* item, int column, const std::string& text, int row)
 {
     // Compared as they come: most texts of a rendering are the ones shown
     // already, and making a text of each cost more than the comparison.
     const QByteArrayView bytes(text.data(), qsizetype(text.size()));
+    if (column == ValueColumn) {
+        if (item->data(column, SourceRole).toByteArray() != bytes) {
+            item->setData(column, SourceRole, bytes.toByteArray());
+            // Column 0 holds this value's raw number: the rendering sets it first.
+            const std::string english = text.empty() || row < 0 ? std::string() : englishValueText(row, item->text(0).toInt());
+            item->setData(column, EnglishRole, fromUtf8(english));
+            showValue(item);
+        }
+        return;
+    }
     if (column == RemarkColumn) {
         if (item->data(column, SourceRole).toByteArray() != bytes) {
             item->setData(column, SourceRole, bytes.toByteArray());
@@ -246,12 +262,31 @@ void RegisterList::showRemark(QTreeWidgetItem* item)
         item->setText(RemarkColumn, shown);
 }
 
+void RegisterList::showValue(QTreeWidgetItem* item)
+{
+    const QString english = item->data(ValueColumn, EnglishRole).toString();
+    const QString shown = Language::isEnglish() && !english.isEmpty()
+                              ? english
+                              : QString::fromUtf8(item->data(ValueColumn, SourceRole).toByteArray());
+    if (item->text(ValueColumn) != shown)
+        item->setText(ValueColumn, shown);
+}
+
 void RegisterList::retranslate()
 {
     for (int c = 0; c < ColumnCount; ++c)
         headerItem()->setText(c, tr(Headers[std::size_t(c)]));
-    for (int i = 0; i < topLevelItemCount(); ++i)
+    for (int i = 0; i < topLevelItemCount(); ++i) {
         showRemark(topLevelItem(i));
+        showValue(topLevelItem(i));
+    }
+    if (Language::isEnglish()) {
+        // The English words are wider than the Chinese the window was fitted to.
+        QStringList widest;
+        for (int r = 0; r < MeterRegisters::RegisterCount; ++r)
+            widest << fromUtf8(englishValueText(r, 0xFFFF));
+        fitColumnTo(ValueColumn, widest);
+    }
 }
 
 void RegisterList::changeEvent(QEvent* event)
@@ -364,7 +399,7 @@ void RegisterList::setCellText(int row, int column, const std::string& text)
         return;
     if (row == reusedRow_)
         pendingEmpty_[std::size_t(column)] = false;
-    setItemText(target, column, text);
+    setItemText(target, column, text, row);
 }
 
 std::string RegisterList::getCellText(int row, int column) const
@@ -374,7 +409,7 @@ std::string RegisterList::getCellText(int row, int column) const
         return {};
     if (row == reusedRow_ && pendingEmpty_[std::size_t(column)])
         return {};
-    if (column == RemarkColumn)
+    if (column == RemarkColumn || column == ValueColumn)
         return source->data(column, SourceRole).toByteArray().toStdString();
     return source->text(column).toStdString();
 }

@@ -67,10 +67,13 @@ private:
     void postFlush();
     int viewRow(int row) const;
     QTreeWidgetItem* item(int row) const;
-    void setItemText(QTreeWidgetItem* item, int column, const std::string& text);
-    // The remark column shows its Chinese source text translated; the table
-    // itself (getCellText) keeps the source text.
+    // row is the register of item; only the value column needs it.
+    void setItemText(QTreeWidgetItem* item, int column, const std::string& text, int row = -1);
+    // The remark column shows its Chinese source text translated, and the value
+    // column its English words in the English window; the table itself
+    // (getCellText) keeps the source text, as the log and the editing read it.
     void showRemark(QTreeWidgetItem* item);
+    void showValue(QTreeWidgetItem* item);
     void retranslate();
 
     int editorRow_ = -1;

@@ -19,6 +19,12 @@ constexpr std::size_t ReplyItemCount = MeterRegisters::ReadReplyLength;
 constexpr int VoltageRegister = 3;
 constexpr int CurrentRegister = 4;
 constexpr int Dac01Register = 30;
+// The registers whose value column has Chinese words in it.
+constexpr int FirstMinutesRegister = 20;
+constexpr int SecondMinutesRegister = 21;
+constexpr int CyclesRegister = 34;
+constexpr int YearMonthRegister = 38;
+constexpr int DayBatchRegister = 39;
 
 const std::string& item(const std::vector<std::string>& list, std::size_t index)
 {
@@ -115,7 +121,7 @@ void renderRegisters(const std::vector<std::string>& replyItems, AppState& state
             if (reg2Low > 15)
                 prefixText = "-";
         }
-        if (r == 20 || r == 21)
+        if (r == FirstMinutesRegister || r == SecondMinutesRegister)
             valueText = joinText(intToText(realToInt(v / 60.0)), "分", realToText(realMod(v, 60.0)));
         if (r == 25) {
             if (v <= 100) {
@@ -135,9 +141,9 @@ void renderRegisters(const std::vector<std::string>& replyItems, AppState& state
             valueText = joinText(".", high, ".", low);
         if (r == 37)
             valueText = joinText(":", intToText(realToInt(v)));
-        if (r == 38)
+        if (r == YearMonthRegister)
             valueText = joinText("20", high, "年", low, "月");
-        if (r == 39)
+        if (r == DayBatchRegister)
             valueText = joinText(high, "日:", low);
 
         const std::string& d = item(state.decimalsList, n);
@@ -159,5 +165,29 @@ void renderRegisters(const std::vector<std::string>& replyItems, AppState& state
         table.setCellText(r, 2, joinText(byteHex(hiByte), " ", byteHex(loByte)));
         table.setCellText(r, 3, r < 16 ? joinText("0x000", hexText(r)) : joinText("0x00", hexText(r)));
         table.setCellText(r, 4, item(state.remarkList, n));
+    }
+}
+
+std::string englishValueText(int reg, std::int32_t raw)
+{
+    if (raw < 0 || raw > 0xFFFF)
+        return {};
+    const std::int32_t high = raw / 256;
+    const std::int32_t low = raw % 256;
+    const auto twoDigits = [](std::int32_t n) { return n < 10 ? joinText("0", intToText(n)) : intToText(n); };
+    switch (reg) {
+    case FirstMinutesRegister:
+    case SecondMinutesRegister:
+        return joinText(intToText(raw / 60), " min ", intToText(raw % 60), " s");
+    case CyclesRegister:
+        return joinText(intToText(raw), raw == 1 ? " time" : " times");
+    case YearMonthRegister:
+        // The Chinese form writes "20" before the byte as it is; a year byte
+        // below 10 is a two-digit year here, so the date reads as one.
+        return joinText("20", twoDigits(high), "-", twoDigits(low));
+    case DayBatchRegister:
+        return joinText("day ", intToText(high), ", batch ", intToText(low));
+    default:
+        return {};
     }
 }

@@ -15,3 +15,11 @@ void renderRegisters(const std::vector<std::string>& replyItems, AppState& state
 // The decimals items of registers 3, 4 and 30 as register 2 (its high and low
 // byte) gives them, as the rendering sets them.
 void applyDecimalsRegister(std::vector<std::string>& decimals, std::int32_t reg2High, std::int32_t reg2Low);
+
+// The value column of register reg, raw value raw, as the English window shows
+// it where the rendering writes Chinese words: minutes and seconds ("2 min 5 s"),
+// the charge cycles ("3 times") and the serial number's date ("2021-09",
+// "day 28, batch 3"). Empty for every other register: its value column reads
+// the same in both languages. The rendering itself, and so the log, the
+// backup file and what the table holds, stays Chinese.
+std::string englishValueText(int reg, std::int32_t raw);

@@ -1,6 +1,7 @@
 #include "texts/language.h"
 
 #include <QCoreApplication>
+#include <QLibraryInfo>
 #include <QSettings>
 #include <QTranslator>
 
@@ -23,7 +24,35 @@ QTranslator* english()
     return translator;
 }
 
+// Qt's own Chinese texts, from where Qt keeps its translations (Debian's
+// qt6-translations-l10n; beside the program on Windows). Null when absent:
+// Qt's texts then stay English.
+QTranslator* qtChinese()
+{
+    static QTranslator* translator = []() -> QTranslator* {
+        auto* t = new QTranslator(QCoreApplication::instance());
+        if (t->load(QLocale(QLocale::Chinese, QLocale::China), QStringLiteral("qtbase"), QStringLiteral("_"),
+                    QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+            return t;
+        delete t;
+        return nullptr;
+    }();
+    return translator;
+}
+
 bool installed = false;
+bool qtFollows = false;
+bool qtInstalled = false;
+
+void showQtTexts(bool chinese)
+{
+    if (!qtFollows || chinese == qtInstalled || !qtChinese())
+        return;
+    if (chinese)
+        qtInstalled = QCoreApplication::installTranslator(qtChinese());
+    else
+        qtInstalled = !QCoreApplication::removeTranslator(qtChinese());
+}
 
 } // namespace
 
@@ -53,6 +82,17 @@ bool isEnglishChoice(Choice choice, const QLocale& system)
     return choice == Choice::English;
 }
 
+void followWithQtTexts()
+{
+    qtFollows = true;
+    showQtTexts(!installed);
+}
+
+bool qtTextsChinese()
+{
+    return qtInstalled;
+}
+
 bool isEnglish()
 {
     return installed;
@@ -69,6 +109,7 @@ bool setEnglish(bool wanted)
         QCoreApplication::removeTranslator(english());
     }
     installed = wanted;
+    showQtTexts(!wanted);
     return true;
 }
 

@@ -20,6 +20,13 @@ void storeChoice(QSettings& settings, Choice choice);
 // "system" is English unless the system's locale is Chinese.
 bool isEnglishChoice(Choice choice, const QLocale& system = QLocale::system());
 
+// From now on Qt's own texts (file dialogs, standard buttons) follow the
+// language too: Qt's Chinese translation is installed while the program is
+// Chinese. The window asks for it; the command line keeps Qt's texts as they are.
+void followWithQtTexts();
+// Whether Qt's Chinese translation was found and is installed now.
+bool qtTextsChinese();
+
 bool isEnglish();
 // Returns false when English is asked for and the translation cannot be loaded.
 bool setEnglish(bool english);

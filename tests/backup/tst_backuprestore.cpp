@@ -8,6 +8,7 @@
 #include "backup/settingsfile.h"
 #include "settings/settingsstore.h"
 #include "session/periodtimer.h"
+#include "texts/language.h"
 #include "console/registerlist.h"
 #include "editgesture.h"
 #include "faultrig.h"
@@ -133,6 +134,8 @@ private slots:
     void cleanup();
     void buttonsInTheToolStrip();
     void backupEditRestoreRoundTrip();
+    void suggestedNameInTheWindowsLanguage_data();
+    void suggestedNameInTheWindowsLanguage();
     void refusedFilesWriteNothing_data();
     void refusedFilesWriteNothing();
     void filesThatAreNotFilesAreRefused_data();
@@ -177,6 +180,7 @@ void TestBackupRestore::init()
 
 void TestBackupRestore::cleanup()
 {
+    Language::setEnglish(false);
     rig_.reset();
     sim_.reset();
     folder_.reset();
@@ -323,6 +327,36 @@ void TestBackupRestore::backupEditRestoreRoundTrip()
     const RegisterValues now = sim_->dumpedReads().back();
     for (int r : {9, 10, 12, 13, 14, 15, 16, 17, 20, 21, 22, 24, 25, 26, 27, 40, 41})
         QCOMPARE(now[std::size_t(r)], backedUp[std::size_t(r)]);
+}
+
+void TestBackupRestore::suggestedNameInTheWindowsLanguage_data()
+{
+    QTest::addColumn<bool>("english");
+    QTest::addColumn<QString>("serial");
+    QTest::newRow("Chinese") << false << QStringLiteral("2021年9月28日-3-01234");
+    QTest::newRow("English") << true << QStringLiteral("2021-09-day-28-batch-3-01234");
+}
+
+void TestBackupRestore::suggestedNameInTheWindowsLanguage()
+{
+    QFETCH(bool, english);
+    QFETCH(QString, serial);
+    QVERIFY(startMeter({"--frozen"}));
+    if (english)
+        w_->languageButton->click();
+    QCOMPARE(Language::isEnglish(), english);
+    BackupTool* tool = toolOf(w_);
+    QTest::mouseClick(tool->backupButton, Qt::LeftButton);
+    QFileDialog* save = nullptr;
+    QVERIFY(QTest::qWaitFor([&] { return (save = w_->findChild<QFileDialog*>(QStringLiteral("backupFileDialog"))); }, Slack));
+    const QString suggested = QFileInfo(save->selectedFiles().value(0)).fileName();
+    const QRegularExpression name(QStringLiteral("^QRVL_PM2-") + QRegularExpression::escape(serial)
+                                  + QStringLiteral("-\\d{8}-\\d{6}\\.csv$"));
+    QVERIFY2(name.match(suggested).hasMatch(), qPrintable(suggested));
+    save->reject();
+    if (english)
+        w_->languageButton->click();
+    QVERIFY(!Language::isEnglish());
 }
 
 void TestBackupRestore::refusedFilesWriteNothing_data()

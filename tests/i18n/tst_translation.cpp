@@ -15,6 +15,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDialogButtonBox>
 #include <QFile>
 #include <QFileDialog>
 #include <QToolButton>
@@ -44,6 +45,9 @@ private slots:
     void faultFollowsTheLanguage();
     void remarksAreShownTranslatedAndKeptInChinese();
     void remarkTableMatchesTheRegisterMap();
+    void valuesShowEnglishUnitsAndKeepTheirChinese();
+    void qtOwnTextsFollowTheLanguage_data();
+    void qtOwnTextsFollowTheLanguage();
     void everyTextOfTheEnglishWindowIsEnglish();
     void noShownTextIsEmpty_data();
     void noShownTextIsEmpty();
@@ -323,8 +327,93 @@ void TestTranslation::remarksAreShownTranslatedAndKeptInChinese()
     // A reading in English shows English remarks, and an unchanged one does not rewrite them.
     renderTable(console, {1, 0, 0x0101, 999});
     QCOMPARE(list->topLevelItem(27)->text(4), QStringLiteral("Address:001BH Output: 0:HEX mode, 1:TXT mode, 2:Modbus mode"));
-    // Values and units are data: they stay as rendered.
+    // Numbers with units that read the same in English stay as rendered.
     QCOMPARE(list->topLevelItem(3)->text(1), QStringLiteral("99.9V"));
+}
+
+void TestTranslation::valuesShowEnglishUnitsAndKeepTheirChinese()
+{
+    Console console;
+    QVERIFY(console.ready());
+    std::vector<int> registers(42, 0);
+    registers[0] = 1;
+    registers[20] = 125;
+    registers[21] = 10;
+    registers[34] = 3;
+    registers[38] = 0x1509;
+    registers[39] = 0x1C03;
+    renderTable(console, registers);
+    RegisterList* list = console->超级列表框1;
+    const QList<QPair<int, QString>> chinese{{20, "2分5秒"}, {21, "0分10秒"}, {34, "00003次"}, {38, "2021年9月"}, {39, "28日:3"}};
+    const QList<QPair<int, QString>> english{
+        {20, "2 min 5 s"}, {21, "0 min 10 s"}, {34, "3 times"}, {38, "2021-09"}, {39, "day 28, batch 3"}};
+    for (const auto& [row, text] : chinese)
+        QCOMPARE(list->topLevelItem(row)->text(1), text);
+
+    clickLanguage(console.window.get());
+    for (const auto& [row, text] : english) {
+        QCOMPARE(list->topLevelItem(row)->text(1), text);
+        // The whole text is in sight, not cut to "...".
+        QVERIFY2(list->cellWidthFor(text) <= list->columnWidth(1), qPrintable(text));
+    }
+    // The table the log, the backup and the editing read keeps the rendering's texts.
+    for (const auto& [row, text] : chinese)
+        QCOMPARE(QString::fromStdString(list->getCellText(row, 1)), text);
+
+    // A reading in English is shown in English at once.
+    registers[21] = 61;
+    renderTable(console, registers);
+    QCOMPARE(list->topLevelItem(21)->text(1), QStringLiteral("1 min 1 s"));
+    QCOMPARE(QString::fromStdString(list->getCellText(21, 1)), QStringLiteral("1分1秒"));
+
+    clickLanguage(console.window.get());
+    QCOMPARE(list->topLevelItem(21)->text(1), QStringLiteral("1分1秒"));
+    for (const auto& [row, text] : chinese)
+        if (row != 21)
+            QCOMPARE(list->topLevelItem(row)->text(1), text);
+}
+
+// Qt's own dialogs speak the window's language: the file dialog's labels and
+// the standard buttons, with Qt's Chinese translation in the Chinese window.
+void TestTranslation::qtOwnTextsFollowTheLanguage_data()
+{
+    QTest::addColumn<bool>("english");
+    QTest::addColumn<QString>("lookIn");
+    QTest::addColumn<QString>("fileName");
+    QTest::addColumn<QString>("cancel");
+    QTest::newRow("Chinese") << false << QStringLiteral("查找范围：") << QStringLiteral("文件名称(&N)：")
+                             << QStringLiteral("取消");
+    QTest::newRow("English") << true << QStringLiteral("Look in:") << QStringLiteral("File &name:")
+                             << QStringLiteral("Cancel");
+}
+
+void TestTranslation::qtOwnTextsFollowTheLanguage()
+{
+    QFETCH(bool, english);
+    QFETCH(QString, lookIn);
+    QFETCH(QString, fileName);
+    QFETCH(QString, cancel);
+    Console console;
+    QVERIFY(console.ready());
+    // Switched there and back, so the translation follows a switch, not only the start.
+    clickLanguage(console.window.get());
+    if (!english)
+        clickLanguage(console.window.get());
+    QCOMPARE(Language::isEnglish(), english);
+    QCOMPARE(Language::qtTextsChinese(), !english);
+
+    QFileDialog dialog(console.window.get());
+    dialog.setOption(QFileDialog::DontUseNativeDialog);
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    QStringList labels;
+    for (QLabel* label : dialog.findChildren<QLabel*>())
+        labels << label->text();
+    QVERIFY2(labels.contains(lookIn), qPrintable(labels.join(QLatin1Char('|'))));
+    QVERIFY2(labels.contains(fileName), qPrintable(labels.join(QLatin1Char('|'))));
+    auto* buttons = dialog.findChild<QDialogButtonBox*>();
+    QVERIFY(buttons);
+    QVERIFY(buttons->button(QDialogButtonBox::Cancel));
+    QCOMPARE(buttons->button(QDialogButtonBox::Cancel)->text(), cancel);
 }
 
 void TestTranslation::remarkTableMatchesTheRegisterMap()
@@ -345,11 +434,8 @@ void TestTranslation::everyTextOfTheEnglishWindowIsEnglish()
                           0, 0, 0, 0, 0, 0, 0, 3, 0, 0, 0, 0x1507, 0x0102});
     click(console->联机按钮);
     for (const auto& [where, text] : shownTexts(console.window.get())) {
-        // The language button names Chinese in Chinese; column 1 holds the
-        // rendered values, whose minutes, seconds, dates and units are data.
+        // The language button names Chinese in Chinese.
         if (where == QStringLiteral("languageButton") || where == QStringLiteral("languageButton name"))
-            continue;
-        if (where.startsWith(QStringLiteral("row ")) && where.endsWith(QStringLiteral("column 1")))
             continue;
         QVERIFY2(!hasChinese(text), qPrintable(where + QStringLiteral(": ") + text));
     }

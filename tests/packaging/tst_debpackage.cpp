@@ -161,6 +161,8 @@ void TestDebPackage::controlFields_data()
     QTest::newRow("Depends libqt6serialport6") << "Depends" << "libqt6serialport6";
     // Loaded at run time, so named by hand: without it the Chinese texts show as boxes.
     QTest::newRow("Depends fonts-wqy-microhei") << "Depends" << "fonts-wqy-microhei";
+    // Qt's own Chinese texts (file dialogs, standard buttons), loaded by the window.
+    QTest::newRow("Depends qt6-translations-l10n") << "Depends" << "qt6-translations-l10n";
     QTest::newRow("Description dialout") << "Description" << "dialout";
 }
 

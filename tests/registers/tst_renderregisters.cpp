@@ -55,6 +55,9 @@ private slots:
     void hexBytes_data();
     void hexBytes();
     void shortReplyRendersNothing();
+    void englishValueTexts_data();
+    void englishValueTexts();
+    void everyChineseValueHasAnEnglishForm();
 
 private:
     void render(const ReplyFixture& reply) { renderRegisters(reply.items(), state, table); }
@@ -273,6 +276,62 @@ void TestRenderRegisters::shortReplyRendersNothing()
     renderRegisters(items, state, table);
     QCOMPARE(table.rowCount(), 0);
     QCOMPARE(state.decimalsList[3], std::string("2"));
+}
+
+// The English window's words for the value columns that the rendering writes
+// in Chinese; the Chinese column of the same value is in singleRegister.
+void TestRenderRegisters::englishValueTexts_data()
+{
+    QTest::addColumn<int>("reg");
+    QTest::addColumn<int>("raw");
+    QTest::addColumn<QByteArray>("english");
+
+    QTest::newRow("register 20 = 125") << 20 << 125 << QByteArray("2 min 5 s");
+    QTest::newRow("register 21 = 10") << 21 << 10 << QByteArray("0 min 10 s");
+    QTest::newRow("register 21 = 0") << 21 << 0 << QByteArray("0 min 0 s");
+    QTest::newRow("register 20 = 65535") << 20 << 65535 << QByteArray("1092 min 15 s");
+    QTest::newRow("register 34 = 3") << 34 << 3 << QByteArray("3 times");
+    QTest::newRow("register 34 = 1") << 34 << 1 << QByteArray("1 time");
+    QTest::newRow("register 34 = 0") << 34 << 0 << QByteArray("0 times");
+    QTest::newRow("register 38 = 5385") << 38 << 5385 << QByteArray("2021-09");
+    QTest::newRow("register 38 = 0x1A0C") << 38 << 0x1A0C << QByteArray("2026-12");
+    QTest::newRow("register 38 = 0x0501") << 38 << 0x0501 << QByteArray("2005-01");
+    QTest::newRow("register 39 = 7171") << 39 << 7171 << QByteArray("day 28, batch 3");
+    QTest::newRow("register 39 = 65535") << 39 << 65535 << QByteArray("day 255, batch 255");
+    // Numbers and units that read the same in either language.
+    QTest::newRow("register 3") << 3 << 1234 << QByteArray();
+    QTest::newRow("register 5") << 5 << 253 << QByteArray();
+    QTest::newRow("register 37") << 37 << 502 << QByteArray();
+    QTest::newRow("register 40") << 40 << 1234 << QByteArray();
+}
+
+void TestRenderRegisters::englishValueTexts()
+{
+    QFETCH(int, reg);
+    QFETCH(int, raw);
+    QFETCH(QByteArray, english);
+    QCOMPARE(q(englishValueText(reg, raw)), english);
+}
+
+// A register whose value column gains Chinese words later must get an English
+// form too, or the English window shows Chinese again.
+void TestRenderRegisters::everyChineseValueHasAnEnglishForm()
+{
+    ReplyFixture reply;
+    for (int r = 0; r < 42; ++r)
+        reply.set(r, static_cast<std::uint16_t>(0x0A00 + 37 * r));
+    render(reply);
+    for (int r = 0; r < 42; ++r) {
+        QString shown = QString::fromStdString(table.getCellText(r, 1));
+        shown.remove(QStringLiteral("℃"));
+        bool chinese = false;
+        for (QChar c : shown)
+            chinese = chinese || c.unicode() > 0x7F;
+        const QByteArray english = q(englishValueText(r, 0x0A00 + 37 * r));
+        QVERIFY2(chinese == !english.isEmpty(), qPrintable(QStringLiteral("row %1: %2").arg(r).arg(shown)));
+        for (char c : english)
+            QVERIFY2(static_cast<unsigned char>(c) < 0x80, english.constData());
+    }
 }
 
 QTEST_APPLESS_MAIN(TestRenderRegisters)
