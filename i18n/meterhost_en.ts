@@ -235,8 +235,16 @@
         <translation>Close</translation>
     </message>
     <message>
-        <source>先试当前的 %1，再试 1–10，然后其余</source>
-        <translation>Tries the current %1 first, then 1–10, then the rest</translation>
+        <source>每个串口各自同时查找：先试主窗口的设置（设备ID %1，%2 波特），再试 9600 波特的 1–10，然后其余</source>
+        <translation>Every port at once, each on its own: first the window&apos;s setting (device ID %1, %2 baud), then IDs 1–10 at 9600 baud, then the rest</translation>
+    </message>
+    <message>
+        <source>正在同时查找 %1 个串口，刚试 %2，%3 波特，设备ID %4；剩余约 %5</source>
+        <translation>Scanning %1 ports at once; just tried %2, %3 baud, device ID %4; about %5 left</translation>
+    </message>
+    <message>
+        <source>%1 在查找中断开（适配器被拔出？），其余串口继续查找</source>
+        <translation>%1 went away during the search (adapter unplugged?); the other ports go on</translation>
     </message>
     <message>
         <source>%1 已由主窗口打开，不查找；请先断开</source>

@@ -25,5 +25,5 @@ std::string shownText(const MemoryTable& table, int row);
 // The serial number as the table shows it: registers 38 and 39 read together
 // (year, month, day, batch), then register 40.
 std::string serialText(const MemoryTable& table);
-// The same in the English window's words ("2021-09 day 28, batch 3 01234").
+// The same in the English window's words ("2021-09 day 28 #3 01234").
 std::string englishSerialText(const MemoryTable& table);

@@ -83,7 +83,7 @@ void MainWindow::openFinder()
         finder_->setHeldDevice([this] { return 端口1->isOpen() ? 端口1->deviceName() : QString(); });
         connect(finder_, &FinderDialog::useRequested, this, &MainWindow::useFoundMeter);
     }
-    finder_->prepare(textToInt(deviceIdText().toStdString()));
+    finder_->prepare(textToInt(deviceIdText().toStdString()), 波特率->currentText().toInt());
     finder_->show();
     finder_->raise();
     finder_->activateWindow();

@@ -1,6 +1,5 @@
 #include "console/registerlist.h"
 
-#include "registers/registercount.h"
 #include "registers/renderregisters.h"
 #include "texts/language.h"
 #include "texts/remarktranslations.h"
@@ -279,13 +278,6 @@ void RegisterList::retranslate()
     for (int i = 0; i < topLevelItemCount(); ++i) {
         showRemark(topLevelItem(i));
         showValue(topLevelItem(i));
-    }
-    if (Language::isEnglish()) {
-        // The English words are wider than the Chinese the window was fitted to.
-        QStringList widest;
-        for (int r = 0; r < MeterRegisters::RegisterCount; ++r)
-            widest << fromUtf8(englishValueText(r, 0xFFFF));
-        fitColumnTo(ValueColumn, widest);
     }
 }
 

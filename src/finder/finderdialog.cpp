@@ -23,8 +23,8 @@ namespace {
 constexpr int DeviceRole = Qt::UserRole;
 constexpr int ComNumberRole = Qt::UserRole + 1;
 constexpr int DescriptionRole = Qt::UserRole + 2;
-// The rates of the window's baud list, 9600 first as it is tried first.
-const int Bauds[] = {9600, 2400, 4800, 14400, 19200, 38400, 115200};
+// The rates of the window's baud list, in ascending order; the scan tries 9600 first.
+const int Bauds[] = {2400, 4800, 9600, 14400, 19200, 38400, 115200};
 
 template <typename W>
 W* named(W* widget, const char* objectName)
@@ -52,11 +52,14 @@ FinderDialog::FinderDialog(const QSettings& settings, QWidget* parent)
         const QString held = heldDevice_ ? heldDevice_() : QString();
         return !held.isEmpty() && PortDiscovery::sameDevice(held, device);
     });
-    connect(&scanner_, &MeterScanner::trying, this, &FinderDialog::onTrying);
-    connect(&scanner_, &MeterScanner::found, this, &FinderDialog::onFound);
-    connect(&scanner_, &MeterScanner::portSkipped, this, &FinderDialog::onSkipped);
-    connect(&scanner_, &MeterScanner::finished, this, &FinderDialog::onFinished);
-    connect(&scanner_, &MeterScanner::lateAnswerSeen, this, [this](const LateAnswer& late) {
+    connect(&scanner_, &ParallelScan::trying, this, &FinderDialog::onTrying);
+    connect(&scanner_, &ParallelScan::found, this, &FinderDialog::onFound);
+    connect(&scanner_, &ParallelScan::portSkipped, this, &FinderDialog::onSkipped);
+    connect(&scanner_, &ParallelScan::finished, this, &FinderDialog::onFinished);
+    connect(&scanner_, &ParallelScan::portLost, this, [this](const ScanPort& port) {
+        addNote([this, port] { return tr("%1 在查找中断开（适配器被拔出？），其余串口继续查找").arg(portName(port)); });
+    });
+    connect(&scanner_, &ParallelScan::lateAnswerSeen, this, [this](const LateAnswer& late) {
         addNote([this, late] {
             return tr("%1：在 %2 波特率下收到设备ID %3 的应答，但再读一次没有应答，多半是之前某次询问的迟到应答；"
                       "请勾选“慢速仪表”再查找")
@@ -129,6 +132,10 @@ void FinderDialog::buildControls()
     status = named(new QLabel(this), "finderStatus");
     status->setWordWrap(true);
     status->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    status->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    // Room for the progress line and a note from the start, so that nothing
+    // above moves when a scan begins to speak.
+    status->setMinimumHeight(2 * status->fontMetrics().lineSpacing());
 
     results = named(new QTreeWidget(this), "finderResults");
     results->setRootIsDecorated(false);
@@ -184,7 +191,9 @@ void FinderDialog::retranslate()
     firstId->setAccessibleName(fromLabel_->text());
     toLabel_->setText(tr("到"));
     lastId->setAccessibleName(toLabel_->text());
-    idOrderNote->setText(tr("先试当前的 %1，再试 1–10，然后其余").arg(currentDeviceId_));
+    idOrderNote->setText(tr("每个串口各自同时查找：先试主窗口的设置（设备ID %1，%2 波特），再试 9600 波特的 1–10，然后其余")
+                             .arg(currentDeviceId_)
+                             .arg(currentBaud_ > 0 ? currentBaud_ : ScanOrder::FirstBaud));
     stopAtFind->setText(tr("找到后停止"));
     slowMeters->setText(tr("慢速仪表"));
     slowMeters->setToolTip(tr("每次多等 %1 毫秒，给应答慢的仪表").arg(MeterScanner::SlowMeterExtraMs));
@@ -218,11 +227,12 @@ void FinderDialog::changeEvent(QEvent* event)
         retranslate();
 }
 
-void FinderDialog::prepare(int currentDeviceId)
+void FinderDialog::prepare(int currentDeviceId, int currentBaud)
 {
     if (scanner_.isRunning())
         return;
     currentDeviceId_ = currentDeviceId;
+    currentBaud_ = currentBaud;
     retranslate();
     refreshPorts();
 }
@@ -232,11 +242,11 @@ QString FinderDialog::portName(const ScanPort& port) const
     return port.comNumber > 0 ? QStringLiteral("COM%1 → %2").arg(port.comNumber).arg(port.device) : port.device;
 }
 
-void FinderDialog::addPort(const ScanPort& port, const QString& description)
+void FinderDialog::addPort(const ScanPort& port, const QString& description, bool ticked)
 {
     auto* item = new QListWidgetItem(ports);
     item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsUserCheckable | Qt::ItemIsSelectable);
-    item->setCheckState(Qt::Checked);
+    item->setCheckState(ticked ? Qt::Checked : Qt::Unchecked);
     item->setData(DeviceRole, port.device);
     item->setData(ComNumberRole, port.comNumber);
     item->setData(DescriptionRole, description);
@@ -264,23 +274,29 @@ void FinderDialog::refreshPorts()
         }
         return false;
     };
+    // Where a meter most likely is comes first: adapters and the ports a COM
+    // number leads to, then the mapped numbers detection does not show
+    // (pseudo-terminals, adapters not plugged in now), then the rest.
+    std::vector<std::pair<ScanPort, PresentPort>> later;
     for (const PresentPort& present : PortDiscovery::presentPorts()) {
         if (isListed(present.stablePath))
             continue;
         const std::vector<int> numbers = PortDiscovery::comNumbersFor(present.stablePath, settings_);
         const ScanPort port{present.stablePath, numbers.empty() ? 0 : numbers.front()};
-        addPort(port, present.description);
         listed.push_back(present.stablePath);
+        if (port.comNumber > 0 || PortDiscovery::isAdapter(present))
+            addPort(port, present.description, true);
+        else
+            later.emplace_back(port, present);
     }
-    // Mapped numbers that detection does not show: pseudo-terminals, links to
-    // adapters not plugged in now.
     for (const auto& [n, mapped] : PortDiscovery::mappedPorts(settings_)) {
         if (isListed(mapped))
             continue;
-        const ScanPort port{mapped, n};
-        addPort(port, QString());
+        addPort({mapped, n}, QString(), true);
         listed.push_back(mapped);
     }
+    for (const auto& [port, present] : later)
+        addPort(port, present.description, !PortDiscovery::likelyNoDevice(present));
 }
 
 void FinderDialog::selectOnly(const QString& device)
@@ -295,7 +311,7 @@ void FinderDialog::selectOnly(const QString& device)
     if (!listed) {
         const std::vector<int> numbers = PortDiscovery::comNumbersFor(device, settings_);
         const ScanPort port{device, numbers.empty() ? 0 : numbers.front()};
-        addPort(port, QString());
+        addPort(port, QString(), true);
     }
 }
 
@@ -320,6 +336,8 @@ ScanPlan FinderDialog::plan() const
     }
     plan.bauds = ScanOrder::bauds(ticked);
     plan.deviceIds = ScanOrder::deviceIds(currentDeviceId_, firstId->value(), lastId->value());
+    plan.tries = ScanOrder::tries(plan.deviceIds, plan.bauds, currentBaud_ > 0 ? currentBaud_ : ScanOrder::FirstBaud,
+                                  currentDeviceId_);
     plan.stopAtFirstFind = stopAtFind->isChecked();
     plan.slowMeters = slowMeters->isChecked();
     return plan;
@@ -356,7 +374,7 @@ void FinderDialog::startScan()
         return;
     }
     setScanning(true);
-    progress->setRange(0, int(runnable.ports.size() * runnable.bauds.size() * runnable.deviceIds.size()));
+    progress->setRange(0, int(runnable.ports.size() * runnable.tries.size()));
     progress->setValue(0);
     scanner_.start(runnable);
 }
@@ -412,11 +430,20 @@ void FinderDialog::onTrying(const ScanPort& port, int baud, int deviceId)
 {
     progress->setValue(scanner_.combinationsDone());
     QStringList lines = noteLines();
-    lines << tr("正在尝试 %1，%2 波特，设备ID %3；剩余约 %4")
-                 .arg(portName(port))
-                 .arg(baud)
-                 .arg(deviceId)
-                 .arg(minutesAndSeconds(scanner_.remainingMs()));
+    const int running = scanner_.portsRunning();
+    if (running > 1)
+        lines << tr("正在同时查找 %1 个串口，刚试 %2，%3 波特，设备ID %4；剩余约 %5")
+                     .arg(running)
+                     .arg(portName(port))
+                     .arg(baud)
+                     .arg(deviceId)
+                     .arg(minutesAndSeconds(scanner_.remainingMs()));
+    else
+        lines << tr("正在尝试 %1，%2 波特，设备ID %3；剩余约 %4")
+                     .arg(portName(port))
+                     .arg(baud)
+                     .arg(deviceId)
+                     .arg(minutesAndSeconds(scanner_.remainingMs()));
     status->setText(lines.join(QLatin1Char('\n')));
 }
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "finder/meterscanner.h"
+#include "finder/parallelscan.h"
 
 #include <QDialog>
 
@@ -30,13 +30,14 @@ public:
 
     // The device the window holds open now, empty when none: never scanned.
     void setHeldDevice(std::function<QString()> held) { heldDevice_ = std::move(held); }
-    // Called before each showing: the window's device ID goes first, and the
-    // port list is read again. Ignored while a scan runs.
-    void prepare(int currentDeviceId);
+    // Called before each showing: the window's device ID at its baud rate goes
+    // first (a rate of 0: the ID at 9600), and the port list is read again.
+    // Ignored while a scan runs.
+    void prepare(int currentDeviceId, int currentBaud = 0);
 
     // The plan the controls describe now (ports held by the window included).
     ScanPlan plan() const;
-    MeterScanner& scanner() { return scanner_; }
+    ParallelScan& scanner() { return scanner_; }
 
     // Ticks the port that opens device, adding it when it is not listed
     // (one the user knows of, such as a pseudo-terminal); unticks the others.
@@ -49,7 +50,7 @@ public:
 
     QListWidget* ports = nullptr;
     QPushButton* refreshButton = nullptr;
-    std::vector<QCheckBox*> baudBoxes; // 9600 first
+    std::vector<QCheckBox*> baudBoxes; // in ascending order
     QSpinBox* firstId = nullptr;
     QSpinBox* lastId = nullptr;
     QLabel* idOrderNote = nullptr;
@@ -75,7 +76,7 @@ private:
     void retranslate();
     void refreshPorts();
     // description: what the system says of the port, empty when nothing.
-    void addPort(const ScanPort& port, const QString& description);
+    void addPort(const ScanPort& port, const QString& description, bool ticked);
     QString portLabel(const QListWidgetItem* item) const;
     void useSelected();
     void onTrying(const ScanPort& port, int baud, int deviceId);
@@ -97,9 +98,10 @@ private:
     QLabel* toLabel_ = nullptr;
 
     const QSettings& settings_;
-    MeterScanner scanner_;
+    ParallelScan scanner_;
     std::function<QString()> heldDevice_;
     int currentDeviceId_ = 1;
+    int currentBaud_ = 0;
     std::vector<std::function<QString()>> notes_;
     std::vector<MeterFind> shownFinds_;
 };

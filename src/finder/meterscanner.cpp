@@ -53,10 +53,14 @@ bool MeterScanner::start(const ScanPlan& plan)
 {
     if (running_)
         return false;
-    const std::size_t perPort = plan.deviceIds.size() * plan.bauds.size();
-    if (plan.ports.empty() || perPort == 0)
+    if (plan.ports.empty())
         return false;
     plan_ = plan;
+    if (plan_.tries.empty())
+        plan_.tries = ScanOrder::idByIdTries(plan_.deviceIds, plan_.bauds);
+    const std::size_t perPort = plan_.tries.size();
+    if (perPort == 0)
+        return false;
     total_ = static_cast<int>(perPort * plan.ports.size());
     done_ = 0;
     noisy_ = 0;
@@ -79,18 +83,15 @@ qint64 MeterScanner::remainingMs() const
 {
     if (!running_)
         return 0;
-    const std::size_t bauds = plan_.bauds.size();
-    const qint64 perId = ScanOrder::portFloorMs(1, plan_.bauds)
-                         + (plan_.slowMeters ? qint64(SlowMeterExtraMs) * qint64(bauds) : 0);
-    const qint64 perPort = perId * qint64(plan_.deviceIds.size());
-    qint64 left = perPort * qint64(plan_.ports.size() - portIndex_ - 1);
-    const std::size_t idIndex = combination_ / bauds;
-    if (idIndex < plan_.deviceIds.size()) {
-        left += perId * qint64(plan_.deviceIds.size() - idIndex - 1);
-        for (std::size_t b = combination_ % bauds; b < bauds; ++b)
-            left += waitMs(plan_.bauds[b]);
+    qint64 perPort = 0;
+    qint64 left = 0;
+    for (std::size_t k = 0; k < plan_.tries.size(); ++k) {
+        const qint64 wait = waitMs(plan_.tries[k].baud);
+        perPort += wait;
+        if (k >= combination_)
+            left += wait;
     }
-    return left;
+    return left + perPort * qint64(plan_.ports.size() - portIndex_ - 1);
 }
 
 void MeterScanner::beginPort()
@@ -99,14 +100,14 @@ void MeterScanner::beginPort()
     while (running_ && portIndex_ < plan_.ports.size()) {
         port_ = plan_.ports[portIndex_];
         combination_ = 0;
-        const int perPort = static_cast<int>(plan_.deviceIds.size() * plan_.bauds.size());
+        const int perPort = static_cast<int>(plan_.tries.size());
         if (held_ && held_(port_.device)) {
             emit portSkipped(port_, Skip::HeldByWindow, QString());
         } else {
             channel_.setDevice(port_.device);
-            channel_.setBaudRate(plan_.bauds.front());
+            channel_.setBaudRate(plan_.tries.front().baud);
             if (channel_.openChannel() == 1) {
-                channelBaud_ = plan_.bauds.front();
+                channelBaud_ = plan_.tries.front().baud;
                 sinceByte_.invalidate();
                 nextCombination();
                 return;
@@ -123,14 +124,13 @@ void MeterScanner::beginPort()
 
 void MeterScanner::nextCombination()
 {
-    const std::size_t bauds = plan_.bauds.size();
-    if (combination_ >= plan_.deviceIds.size() * bauds) {
+    if (combination_ >= plan_.tries.size()) {
         channel_.closeChannel();
         ++portIndex_;
         beginPort();
         return;
     }
-    const int baud = plan_.bauds[combination_ % bauds];
+    const int baud = plan_.tries[combination_].baud;
     // Closed after a flood: opened afresh, nothing of the old rate is left to drain.
     if (!channel_.isOpen()) {
         if (reopen(baud))
@@ -166,7 +166,7 @@ bool MeterScanner::reopen(int baud)
         return false;
     }
     emit portSkipped(port_, skipFor(channel_.lastOpenFailure()), channel_.lastOpenError());
-    done_ += static_cast<int>(plan_.deviceIds.size() * plan_.bauds.size() - combination_);
+    done_ += static_cast<int>(plan_.tries.size() - combination_);
     ++portIndex_;
     beginPort();
     return false;
@@ -174,7 +174,7 @@ bool MeterScanner::reopen(int baud)
 
 void MeterScanner::sendRequest()
 {
-    const int id = plan_.deviceIds[combination_ / plan_.bauds.size()];
+    const int id = plan_.tries[combination_].deviceId;
     received_.clear();
     burst_ = 0;
     phase_ = Phase::Waiting;
@@ -287,7 +287,7 @@ void MeterScanner::onByte(int value)
     if (received_.size() >= 2 * LongestAnswer)
         received_.erase(received_.begin(), received_.end() - std::ptrdiff_t(LongestAnswer - 1));
     received_.push_back(static_cast<std::uint8_t>(value));
-    const int id = plan_.deviceIds[combination_ / plan_.bauds.size()];
+    const int id = plan_.tries[combination_].deviceId;
     const ScanAnswer answer = findAnswerEndingLast(received_, id);
     if (answer.kind == AnswerKind::None)
         return;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "finder/scananswer.h"
+#include "finder/scanorder.h"
 #include "serial/serialchannel.h"
 
 #include <QElapsedTimer>
@@ -28,6 +29,9 @@ struct ScanPlan {
     std::vector<ScanPort> ports;
     std::vector<int> deviceIds;
     std::vector<int> bauds;
+    // The tries of each port in this order (ScanOrder::tries); empty: every
+    // ID of deviceIds at every rate of bauds, ID by ID.
+    std::vector<ScanOrder::Try> tries;
     bool stopAtFirstFind = true;
     // Each wait is SlowMeterExtraMs longer, for a meter that answers late.
     bool slowMeters = false;
@@ -142,7 +146,7 @@ private:
     // acts on the next.
     std::uint64_t generation_ = 0;
     std::size_t portIndex_ = 0;
-    std::size_t combination_ = 0; // within the port: id-major, baud-minor
+    std::size_t combination_ = 0; // the index in plan_.tries, within the port
     int channelBaud_ = 0;
     int done_ = 0;
     int total_ = 0;

@@ -49,6 +49,17 @@ std::vector<PresentPort> presentPorts()
     return ports;
 }
 
+bool isAdapter(const PresentPort& port)
+{
+    return port.vendorId >= 0 || port.stablePath.startsWith(QStringLiteral("/dev/serial/by-id/"));
+}
+
+bool likelyNoDevice(const PresentPort& port)
+{
+    return port.systemLocation.startsWith(QStringLiteral("/dev/ttyS")) && port.vendorId < 0
+           && port.description.isEmpty() && port.manufacturer.isEmpty();
+}
+
 QString stablePath(const QString& systemLocation, const QString& byIdFolder)
 {
 #ifdef Q_OS_WIN

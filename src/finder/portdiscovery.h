@@ -29,6 +29,12 @@ inline constexpr int LastComNumber = 20;
 
 std::vector<PresentPort> presentPorts();
 
+// A USB serial adapter (or another device the system can name).
+bool isAdapter(const PresentPort& port);
+// An on-board port that reports nothing of a device behind it (/dev/ttyS0 on
+// most PCs): seldom where a meter is, and a slow first port to scan.
+bool likelyNoDevice(const PresentPort& port);
+
 // The by-id link in byIdFolder that leads to systemLocation, else systemLocation.
 QString stablePath(const QString& systemLocation, const QString& byIdFolder = QStringLiteral("/dev/serial/by-id"));
 

@@ -36,6 +36,36 @@ std::vector<int> deviceIds(int current, int from, int to)
     return order;
 }
 
+std::vector<Try> idByIdTries(const std::vector<int>& deviceIds, const std::vector<int>& bauds)
+{
+    std::vector<Try> order;
+    order.reserve(deviceIds.size() * bauds.size());
+    for (int id : deviceIds)
+        for (int baud : bauds)
+            order.push_back({baud, id});
+    return order;
+}
+
+std::vector<Try> tries(const std::vector<int>& deviceIds, const std::vector<int>& bauds, int rememberedBaud,
+                       int rememberedId)
+{
+    const auto has = [](const std::vector<int>& list, int value) {
+        return std::find(list.begin(), list.end(), value) != list.end();
+    };
+    std::vector<Try> order;
+    order.reserve(deviceIds.size() * bauds.size());
+    const auto take = [&](Try t) {
+        if (has(bauds, t.baud) && has(deviceIds, t.deviceId) && std::find(order.begin(), order.end(), t) == order.end())
+            order.push_back(t);
+    };
+    take({rememberedBaud, rememberedId});
+    for (int id = FirstDeviceId; id <= CommonIdsUpTo; ++id)
+        take({FirstBaud, id});
+    for (const Try& t : idByIdTries(deviceIds, bauds))
+        take(t);
+    return order;
+}
+
 std::vector<int> bauds(const std::vector<int>& ticked)
 {
     std::vector<int> order;
@@ -68,6 +98,14 @@ std::int64_t portFloorMs(std::size_t idCount, const std::vector<int>& bauds)
     for (int baud : bauds)
         perId += answerTimeoutMs(baud);
     return perId * static_cast<std::int64_t>(idCount);
+}
+
+std::int64_t triesFloorMs(const std::vector<Try>& tries)
+{
+    std::int64_t sum = 0;
+    for (const Try& t : tries)
+        sum += answerTimeoutMs(t.baud);
+    return sum;
 }
 
 } // namespace ScanOrder

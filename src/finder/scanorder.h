@@ -19,6 +19,24 @@ inline constexpr int AnswerSlackMs = 50;
 // when it is inside, then 1..10, then the rest upwards; each once.
 std::vector<int> deviceIds(int current, int from, int to);
 
+// One read request of a scan: a rate and a device ID.
+struct Try {
+    int baud = 0;
+    int deviceId = 0;
+    bool operator==(const Try&) const = default;
+};
+
+// Every ID at every rate, each once, in the order one port tries them: the
+// window's own setting (rememberedBaud, rememberedId) first, then the common
+// ones (9600 baud with IDs 1..10), then the rest, ID by ID (in the order of
+// deviceIds), each at every rate (in the order of bauds). A meter left at the
+// factory's rate with a low address is so found within a dozen tries.
+std::vector<Try> tries(const std::vector<int>& deviceIds, const std::vector<int>& bauds, int rememberedBaud,
+                       int rememberedId);
+
+// Every ID at every rate, ID by ID: the order without the common ones first.
+std::vector<Try> idByIdTries(const std::vector<int>& deviceIds, const std::vector<int>& bauds);
+
 // The ticked baud rates in the order tried: 9600 first, the others in the
 // order given; each once.
 std::vector<int> bauds(const std::vector<int>& ticked);
@@ -33,5 +51,7 @@ int answerTimeoutMs(int baud); // rounded up
 // The sum of the waits of every combination of ids × bauds on one port: what
 // a scan of a silent port cannot beat.
 std::int64_t portFloorMs(std::size_t idCount, const std::vector<int>& bauds);
+// The same for a list of tries.
+std::int64_t triesFloorMs(const std::vector<Try>& tries);
 
 } // namespace ScanOrder

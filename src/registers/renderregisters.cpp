@@ -186,7 +186,7 @@ std::string englishValueText(int reg, std::int32_t raw)
         // below 10 is a two-digit year here, so the date reads as one.
         return joinText("20", twoDigits(high), "-", twoDigits(low));
     case DayBatchRegister:
-        return joinText("day ", intToText(high), ", batch ", intToText(low));
+        return joinText("day ", intToText(high), " #", intToText(low));
     default:
         return {};
     }

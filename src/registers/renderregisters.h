@@ -18,8 +18,9 @@ void applyDecimalsRegister(std::vector<std::string>& decimals, std::int32_t reg2
 
 // The value column of register reg, raw value raw, as the English window shows
 // it where the rendering writes Chinese words: minutes and seconds ("2 min 5 s"),
-// the charge cycles ("3 times") and the serial number's date ("2021-09",
-// "day 28, batch 3"). Empty for every other register: its value column reads
+// the charge cycles ("3 times") and the serial number's date and batch
+// ("2021-09", "day 28 #3"); each no wider than the column the Chinese texts
+// need. Empty for every other register: its value column reads
 // the same in both languages. The rendering itself, and so the log, the
 // backup file and what the table holds, stays Chinese.
 std::string englishValueText(int reg, std::int32_t raw);

@@ -334,7 +334,7 @@ void TestBackupRestore::suggestedNameInTheWindowsLanguage_data()
     QTest::addColumn<bool>("english");
     QTest::addColumn<QString>("serial");
     QTest::newRow("Chinese") << false << QStringLiteral("2021年9月28日-3-01234");
-    QTest::newRow("English") << true << QStringLiteral("2021-09-day-28-batch-3-01234");
+    QTest::newRow("English") << true << QStringLiteral("2021-09-day-28-3-01234");
 }
 
 void TestBackupRestore::suggestedNameInTheWindowsLanguage()

@@ -44,7 +44,7 @@ void restrict(FinderDialog* dialog, const QString& device, std::vector<int> baud
 
 bool scanEnds(FinderDialog* dialog, int timeoutMs)
 {
-    QSignalSpy finished(&dialog->scanner(), &MeterScanner::finished);
+    QSignalSpy finished(&dialog->scanner(), &ParallelScan::finished);
     return !dialog->scanner().isRunning() || finished.wait(timeoutMs);
 }
 
@@ -82,6 +82,8 @@ private slots:
     void endingTheScanByHand_data();
     void endingTheScanByHand();
     void unplugMidScanSaysSo();
+    void nothingMovesWhenAScanStarts();
+    void windowsSettingIsTriedFirst();
     void lateAnswerSaysSoAndSlowMetersFindsIt();
     void presentPortsInTheTooltips();
     void captionsFollowALanguageChange();
@@ -117,11 +119,13 @@ void TestFinderDialog::buttonOpensANonModalDialog()
     QVERIFY(dialog->isVisible());
     QVERIFY(!dialog->isModal());
     QCOMPARE(dialog->windowTitle(), QStringLiteral("查找仪表"));
-    // Defaults: every rate ticked, 9600 first; IDs 1..247; stop at the first find.
-    QCOMPARE(int(dialog->baudBoxes.size()), 7);
-    QCOMPARE(dialog->baudBoxes.front()->text(), QStringLiteral("9600"));
-    for (QCheckBox* box : dialog->baudBoxes)
+    // Defaults: every rate ticked, listed in ascending order; IDs 1..247; stop at the first find.
+    QStringList rates;
+    for (QCheckBox* box : dialog->baudBoxes) {
         QVERIFY(box->isChecked());
+        rates << box->text();
+    }
+    QCOMPARE(rates, (QStringList{"2400", "4800", "9600", "14400", "19200", "38400", "115200"}));
     QCOMPARE(dialog->firstId->value(), 1);
     QCOMPARE(dialog->lastId->value(), 247);
     QVERIFY(dialog->stopAtFind->isChecked());
@@ -258,7 +262,7 @@ void TestFinderDialog::endingTheScanByHand()
     QTest::qWait(300);
     QVERIFY(dialog->status->text().contains(QStringLiteral("正在尝试")));
 
-    QSignalSpy finished(&dialog->scanner(), &MeterScanner::finished);
+    QSignalSpy finished(&dialog->scanner(), &ParallelScan::finished);
     click(dialog->findChild<QPushButton*>(button));
     // Ended by the time the click returns, or at the latest after one more
     // pass of the event loop.
@@ -289,6 +293,48 @@ void TestFinderDialog::unplugMidScanSaysSo()
     QVERIFY2(dialog->status->text().contains(QStringLiteral("在查找中断开")), qPrintable(dialog->status->text()));
     QVERIFY(dialog->startButton->isEnabled());
     QCOMPARE(dialog->results->topLevelItemCount(), 0);
+}
+
+void TestFinderDialog::nothingMovesWhenAScanStarts()
+{
+    SimProcess sim;
+    QVERIFY(sim.start({"--silent"}));
+    Console console;
+    QVERIFY(console.ready());
+    FinderDialog* dialog = openFinder(console);
+    restrict(dialog, sim.device(), {9600}, 1, 247);
+    QCoreApplication::processEvents();
+    const QRect portsBefore = dialog->ports->geometry();
+    const QRect resultsBefore = dialog->results->geometry();
+    click(dialog->startButton);
+    QTRY_VERIFY_WITH_TIMEOUT(dialog->status->text().contains(QStringLiteral("正在尝试")), 5000);
+    QCoreApplication::processEvents();
+    QCOMPARE(dialog->ports->geometry(), portsBefore);
+    QCOMPARE(dialog->results->geometry(), resultsBefore);
+    click(dialog->stopButton);
+    QVERIFY(scanEnds(dialog, 5000));
+}
+
+// The window's ID at the window's rate goes first, then 9600 with IDs 1..10.
+void TestFinderDialog::windowsSettingIsTriedFirst()
+{
+    SimProcess sim;
+    QVERIFY(sim.start({"--silent"}));
+    Console console;
+    QVERIFY(console.ready());
+    console->波特率->setCurrentIndex(console->波特率->findText(QStringLiteral("38400")));
+    console->设备ID->setCurrentIndex(console->设备ID->findText(QStringLiteral("12")));
+    FinderDialog* dialog = openFinder(console);
+    restrict(dialog, sim.device(), {2400, 9600, 38400}, 1, 247);
+    QStringList tried;
+    connect(&dialog->scanner(), &ParallelScan::trying, dialog,
+            [&](const ScanPort&, int baud, int id) { tried << QStringLiteral("%1/%2").arg(baud).arg(id); });
+    click(dialog->startButton);
+    QTRY_VERIFY_WITH_TIMEOUT(tried.size() >= 3, 5000);
+    click(dialog->stopButton);
+    QVERIFY(scanEnds(dialog, 5000));
+    QCOMPARE(tried.mid(0, 3), (QStringList{"38400/12", "9600/1", "9600/2"}));
+    QVERIFY2(dialog->idOrderNote->text().contains(QStringLiteral("设备ID 12，38400 波特")), qPrintable(dialog->idOrderNote->text()));
 }
 
 // A meter that answers 300 ms late, only at 9600 baud.

@@ -23,6 +23,8 @@ private slots:
     void comNumberToUse();
     void mappingLeadsTheNumberToTheDevice();
     void presentPortsText();
+    void onBoardPortsWithoutADevice_data();
+    void onBoardPortsWithoutADevice();
 
 private:
     QString makeDevice(const QString& name);
@@ -148,6 +150,39 @@ void TestPortDiscovery::presentPortsText()
                  + QStringLiteral("（/dev/serial/by-id/usb-FTDI_FT232R_A1-if00-port0，FT232R USB UART，FTDI，序列号 A1，"
                                   "USB 0403:6001） ← COM2\n/dev/ttyS0：无 COM 编号指向它"));
     QCOMPARE(PortDiscovery::presentPortsText({}, *settings_), QStringLiteral("本机未检测到串口"));
+}
+
+void TestPortDiscovery::onBoardPortsWithoutADevice_data()
+{
+    QTest::addColumn<QString>("location");
+    QTest::addColumn<QString>("description");
+    QTest::addColumn<QString>("manufacturer");
+    QTest::addColumn<int>("vendorId");
+    QTest::addColumn<bool>("adapter");
+    QTest::addColumn<bool>("noDevice");
+    QTest::newRow("/dev/ttyS0, nothing known") << "/dev/ttyS0" << "" << "" << -1 << false << true;
+    QTest::newRow("/dev/ttyS4, a card that names itself") << "/dev/ttyS4" << "PCIe serial card" << "" << -1 << false << false;
+    QTest::newRow("/dev/ttyS1, a maker") << "/dev/ttyS1" << "" << "Intel" << -1 << false << false;
+    QTest::newRow("/dev/ttyUSB0, FTDI") << "/dev/ttyUSB0" << "FT232R USB UART" << "FTDI" << 0x0403 << true << false;
+    QTest::newRow("/dev/ttyACM0, nothing known") << "/dev/ttyACM0" << "" << "" << -1 << false << false;
+}
+
+void TestPortDiscovery::onBoardPortsWithoutADevice()
+{
+    QFETCH(QString, location);
+    QFETCH(QString, description);
+    QFETCH(QString, manufacturer);
+    QFETCH(int, vendorId);
+    QFETCH(bool, adapter);
+    QFETCH(bool, noDevice);
+    PresentPort port;
+    port.systemLocation = location;
+    port.stablePath = location;
+    port.description = description;
+    port.manufacturer = manufacturer;
+    port.vendorId = vendorId;
+    QCOMPARE(PortDiscovery::isAdapter(port), adapter);
+    QCOMPARE(PortDiscovery::likelyNoDevice(port), noDevice);
 }
 
 QTEST_APPLESS_MAIN(TestPortDiscovery)

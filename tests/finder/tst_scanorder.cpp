@@ -16,7 +16,22 @@ private slots:
     void answerTimeout_data();
     void answerTimeout();
     void fullPortFloor();
+    void tries_data();
+    void tries();
 };
+
+namespace {
+
+// "9600/3": 9600 baud, device ID 3.
+QStringList written(const std::vector<ScanOrder::Try>& tries, std::size_t count)
+{
+    QStringList out;
+    for (std::size_t k = 0; k < tries.size() && k < count; ++k)
+        out << QStringLiteral("%1/%2").arg(tries[k].baud).arg(tries[k].deviceId);
+    return out;
+}
+
+} // namespace
 
 void TestScanOrder::deviceIds_data()
 {
@@ -98,6 +113,59 @@ void TestScanOrder::fullPortFloor()
 {
     // 247 IDs × the seven rates: 247 × (455 + 253 + 152 + 118 + 101 + 76 + 59).
     QCOMPARE(ScanOrder::portFloorMs(247, {9600, 2400, 4800, 14400, 19200, 38400, 115200}), 247LL * 1214);
+}
+
+void TestScanOrder::tries_data()
+{
+    QTest::addColumn<std::vector<int>>("ids");
+    QTest::addColumn<std::vector<int>>("bauds");
+    QTest::addColumn<int>("rememberedBaud");
+    QTest::addColumn<int>("rememberedId");
+    QTest::addColumn<QStringList>("head"); // the first tries
+
+    const std::vector<int> all = ScanOrder::deviceIds(1, 1, 247);
+    const std::vector<int> rates{9600, 2400, 4800, 14400, 19200, 38400, 115200};
+    QTest::newRow("window 9600/1")
+        << all << rates << 9600 << 1
+        << QStringList{"9600/1", "9600/2", "9600/3", "9600/4", "9600/5", "9600/6", "9600/7", "9600/8", "9600/9",
+                       "9600/10", "2400/1", "4800/1", "14400/1", "19200/1", "38400/1", "115200/1", "2400/2"};
+    QTest::newRow("window 19200/17")
+        << ScanOrder::deviceIds(17, 1, 247) << rates << 19200 << 17
+        << QStringList{"19200/17", "9600/1", "9600/2", "9600/3", "9600/4", "9600/5", "9600/6", "9600/7", "9600/8",
+                       "9600/9", "9600/10", "9600/17", "2400/17", "4800/17", "14400/17", "38400/17", "115200/17",
+                       "2400/1"};
+    QTest::newRow("window 38400/3")
+        << ScanOrder::deviceIds(3, 1, 247) << rates << 38400 << 3
+        << QStringList{"38400/3", "9600/1", "9600/2", "9600/3", "9600/4", "9600/5", "9600/6", "9600/7", "9600/8",
+                       "9600/9", "9600/10", "2400/3", "4800/3", "14400/3", "19200/3", "115200/3", "2400/1"};
+    // The window's rate is not ticked: the common ones lead.
+    QTest::newRow("window rate not ticked") << ScanOrder::deviceIds(2, 1, 5) << std::vector<int>{9600, 2400} << 19200 << 2
+                                             << QStringList{"9600/1", "9600/2", "9600/3", "9600/4", "9600/5", "2400/2",
+                                                            "2400/1", "2400/3"};
+    // 9600 not ticked: nothing is common, ID by ID from the window's.
+    QTest::newRow("without 9600") << ScanOrder::deviceIds(4, 1, 247) << std::vector<int>{2400, 115200} << 115200 << 4
+                                  << QStringList{"115200/4", "2400/4", "2400/1", "115200/1", "2400/2"};
+    // IDs outside the range are not tried, common or not.
+    QTest::newRow("IDs 8..12") << ScanOrder::deviceIds(1, 8, 12) << std::vector<int>{9600, 4800} << 4800 << 1
+                               << QStringList{"9600/8", "9600/9", "9600/10", "4800/8", "4800/9", "4800/10", "9600/11",
+                                              "4800/11", "9600/12", "4800/12"};
+}
+
+void TestScanOrder::tries()
+{
+    QFETCH(std::vector<int>, ids);
+    QFETCH(std::vector<int>, bauds);
+    QFETCH(int, rememberedBaud);
+    QFETCH(int, rememberedId);
+    QFETCH(QStringList, head);
+
+    const std::vector<ScanOrder::Try> order = ScanOrder::tries(ids, bauds, rememberedBaud, rememberedId);
+    QCOMPARE(written(order, std::size_t(head.size())), head);
+    // Every ID at every rate once.
+    QCOMPARE(order.size(), ids.size() * bauds.size());
+    QStringList all = written(order, order.size());
+    all.removeDuplicates();
+    QCOMPARE(std::size_t(all.size()), order.size());
 }
 
 QTEST_APPLESS_MAIN(TestScanOrder)

@@ -95,7 +95,9 @@ QSize labelTextSize(const QLabel* label, int width)
     }
     const QFontMetrics metrics(label->font());
     // Horizontal alignment only: centring in the tall rectangle would round the height up.
-    const int flags = int(label->alignment() & Qt::AlignHorizontal_Mask) | (label->wordWrap() ? Qt::TextWordWrap : 0);
+    // A label with a buddy draws its "&N" as an underlined "N", as measured here.
+    const int flags = int(label->alignment() & Qt::AlignHorizontal_Mask) | (label->wordWrap() ? Qt::TextWordWrap : 0)
+                      | (label->buddy() ? Qt::TextShowMnemonic : 0);
     return metrics.boundingRect(QRect(0, 0, label->wordWrap() ? width : 100000, 100000), flags, text).size();
 }
 

@@ -346,7 +346,7 @@ void TestTranslation::valuesShowEnglishUnitsAndKeepTheirChinese()
     RegisterList* list = console->超级列表框1;
     const QList<QPair<int, QString>> chinese{{20, "2分5秒"}, {21, "0分10秒"}, {34, "00003次"}, {38, "2021年9月"}, {39, "28日:3"}};
     const QList<QPair<int, QString>> english{
-        {20, "2 min 5 s"}, {21, "0 min 10 s"}, {34, "3 times"}, {38, "2021-09"}, {39, "day 28, batch 3"}};
+        {20, "2 min 5 s"}, {21, "0 min 10 s"}, {34, "3 times"}, {38, "2021-09"}, {39, "day 28 #3"}};
     for (const auto& [row, text] : chinese)
         QCOMPARE(list->topLevelItem(row)->text(1), text);
 
@@ -355,6 +355,12 @@ void TestTranslation::valuesShowEnglishUnitsAndKeepTheirChinese()
         QCOMPARE(list->topLevelItem(row)->text(1), text);
         // The whole text is in sight, not cut to "...".
         QVERIFY2(list->cellWidthFor(text) <= list->columnWidth(1), qPrintable(text));
+    }
+    // So is the widest each register can show, without widening the column
+    // the Chinese texts were fitted to (the remarks would leave the window).
+    for (int r = 0; r < 42; ++r) {
+        const QString widest = QString::fromStdString(englishValueText(r, 0xFFFF));
+        QVERIFY2(list->cellWidthFor(widest) <= list->columnWidth(1), qPrintable(widest));
     }
     // The table the log, the backup and the editing read keeps the rendering's texts.
     for (const auto& [row, text] : chinese)

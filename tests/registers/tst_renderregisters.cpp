@@ -296,8 +296,8 @@ void TestRenderRegisters::englishValueTexts_data()
     QTest::newRow("register 38 = 5385") << 38 << 5385 << QByteArray("2021-09");
     QTest::newRow("register 38 = 0x1A0C") << 38 << 0x1A0C << QByteArray("2026-12");
     QTest::newRow("register 38 = 0x0501") << 38 << 0x0501 << QByteArray("2005-01");
-    QTest::newRow("register 39 = 7171") << 39 << 7171 << QByteArray("day 28, batch 3");
-    QTest::newRow("register 39 = 65535") << 39 << 65535 << QByteArray("day 255, batch 255");
+    QTest::newRow("register 39 = 7171") << 39 << 7171 << QByteArray("day 28 #3");
+    QTest::newRow("register 39 = 65535") << 39 << 65535 << QByteArray("day 255 #255");
     // Numbers and units that read the same in either language.
     QTest::newRow("register 3") << 3 << 1234 << QByteArray();
     QTest::newRow("register 5") << 5 << 253 << QByteArray();
