@@ -1185,6 +1185,10 @@
         <source>保存失败：%1</source>
         <translation>Saving failed: %1</translation>
     </message>
+    <message>
+        <source>继续</source>
+        <translation>Resume</translation>
+    </message>
 </context>
 <context>
     <name>PortDiscovery</name>
@@ -1779,6 +1783,10 @@
     <message>
         <source>无法保存图片：%1（%2）</source>
         <translation>Cannot save the picture: %1 (%2)</translation>
+    </message>
+    <message>
+        <source>保存结果</source>
+        <translation>Save result</translation>
     </message>
 </context>
 <context>

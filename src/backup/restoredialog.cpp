@@ -44,6 +44,11 @@ QTableWidgetItem* cell(const QString& text)
     return item;
 }
 
+// Where the file's value differs from the meter's.
+const QColor DiffersBackground(0xff, 0xec, 0xa8);
+// The remark's share of the width; a longer one is cut, with its tooltip whole.
+constexpr int RemarkWidth = 260;
+
 } // namespace
 
 RestoreDialog::RestoreDialog(BackupHost& host, const QString& fileName,
@@ -104,16 +109,19 @@ RestoreDialog::RestoreDialog(BackupHost& host, const QString& fileName,
     table_->verticalHeader()->hide();
     table_->setSelectionBehavior(QAbstractItemView::SelectRows);
     table_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    // One line to a row, all rows alike.
+    table_->setWordWrap(false);
+    table_->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     for (int row = 0; row < int(entries_.size()); ++row) {
         const int address = entries_[std::size_t(row)].address;
         const std::uint16_t fileValue = entries_[std::size_t(row)].raw;
         const std::int32_t limit = ConversionRules::textToInt(host_.state().limitList[std::size_t(address)]);
 
-        table_->setItem(row, AddressColumn, cell(QStringLiteral("%1 (0x%2)").arg(address).arg(address, 4, 16, QLatin1Char('0')).toUpper()));
+        // Written as the main table writes it.
+        table_->setItem(row, AddressColumn,
+                        cell(QStringLiteral("0x") + QStringLiteral("%1").arg(address, 4, 16, QLatin1Char('0')).toUpper()));
         table_->setItem(row, RemarkColumn, cell(QString()));
-        auto* nowItem = cell(fromUtf8(shownText(now, address)));
-        nowItem->setToolTip(QString::number(meterValues_[std::size_t(address)]));
-        table_->setItem(row, NowColumn, nowItem);
+        table_->setItem(row, NowColumn, cell(QString()));
         auto* fileItem = cell(fromUtf8(shownText(file, address)));
         fileItem->setToolTip(QString::number(fileValue));
         table_->setItem(row, FileColumn, fileItem);
@@ -136,6 +144,7 @@ RestoreDialog::RestoreDialog(BackupHost& host, const QString& fileName,
         table_->setItem(row, ResultColumn, cell(QString()));
     }
     results_.resize(entries_.size());
+    showMeterValues();
     table_->horizontalHeader()->setStretchLastSection(true);
     layout->addWidget(table_, 1);
 
@@ -197,21 +206,25 @@ void RestoreDialog::retranslate()
     serialWarning_->setAccessibleName(serialWarning_->text());
 
     table_->setAccessibleName(tr("寄存器对比"));
-    table_->setHorizontalHeaderLabels(
-        {tr("寄存器"), tr("备注"), tr("当前值"), tr("文件中的值"), tr("写入"), tr("提示"), tr("结果")});
+    QStringList headers(ColumnCount);
+    headers[AddressColumn] = tr("寄存器");
+    headers[RemarkColumn] = tr("备注");
+    headers[NowColumn] = tr("当前值");
+    headers[FileColumn] = tr("文件中的值");
+    headers[WriteColumn] = tr("写入");
+    headers[CautionColumn] = tr("提示");
+    headers[ResultColumn] = tr("结果");
+    table_->setHorizontalHeaderLabels(headers);
     for (int row = 0; row < table_->rowCount(); ++row) {
         const int address = entries_[std::size_t(row)].address;
-        table_->item(row, RemarkColumn)->setText(
-            RemarkTranslations::display(fromUtf8(host_.state().remarkList[std::size_t(address)])));
+        QTableWidgetItem* remark = table_->item(row, RemarkColumn);
+        remark->setText(RemarkTranslations::display(fromUtf8(host_.state().remarkList[std::size_t(address)])));
+        remark->setToolTip(remark->text());
         table_->item(row, CautionColumn)->setText(cautionText(row));
         const auto& result = results_[std::size_t(row)];
         table_->item(row, ResultColumn)->setText(result ? result() : QString());
     }
-    // Room for the texts of this language; a remark gets no more than its share.
-    table_->resizeColumnsToContents();
-    // A long remark wraps within its share instead of being cut.
-    table_->setColumnWidth(RemarkColumn, std::min(table_->columnWidth(RemarkColumn), 260));
-    table_->resizeRowsToContents();
+    fitColumns();
 
     progress_->setAccessibleName(tr("写入进度"));
     summary_->setText(summaryText_ ? summaryText_() : QString());
@@ -221,6 +234,39 @@ void RestoreDialog::retranslate()
     closeButton_->setText(tr("关闭"));
     for (QPushButton* b : {writeButton_, stopButton_, closeButton_})
         b->setAccessibleName(b->text());
+}
+
+void RestoreDialog::fitColumns()
+{
+    // Room for the texts and the headers of this language; a remark gets no
+    // more than its share.
+    table_->resizeColumnsToContents();
+    QHeaderView* header = table_->horizontalHeader();
+    for (int c = 0; c < ColumnCount; ++c)
+        table_->setColumnWidth(c, std::max(table_->columnWidth(c), header->sectionSizeHint(c)));
+    table_->setColumnWidth(RemarkColumn, std::min(table_->columnWidth(RemarkColumn), RemarkWidth));
+    table_->verticalHeader()->setDefaultSectionSize(
+        std::max(table_->verticalHeader()->minimumSectionSize(), table_->fontMetrics().height() + 8));
+}
+
+void RestoreDialog::showMeterValues()
+{
+    const MemoryTable now = renderValues(host_.state(), meterValues_);
+    for (int row = 0; row < table_->rowCount(); ++row) {
+        const SettingsFile::Entry& entry = entries_[std::size_t(row)];
+        const std::uint16_t meter = meterValues_[std::size_t(entry.address)];
+        QTableWidgetItem* nowItem = table_->item(row, NowColumn);
+        nowItem->setText(fromUtf8(shownText(now, entry.address)));
+        nowItem->setToolTip(QString::number(meter));
+        const bool differs = entry.raw != meter;
+        for (const int column : {NowColumn, FileColumn}) {
+            QTableWidgetItem* item = table_->item(row, column);
+            item->setData(Qt::BackgroundRole, differs ? QVariant(DiffersBackground) : QVariant());
+            QFont font = item->font();
+            font.setBold(differs && column == FileColumn);
+            item->setFont(font);
+        }
+    }
 }
 
 void RestoreDialog::changeEvent(QEvent* event)
@@ -281,9 +327,12 @@ void RestoreDialog::setResult(int row, std::function<QString()> text)
     results_[std::size_t(row)] = std::move(text);
     const auto& result = results_[std::size_t(row)];
     table_->item(row, ResultColumn)->setText(result ? result() : QString());
-    // A result can be longer than any before it.
+    // A result can be longer than any before it; the column never narrows,
+    // so the others do not move back and forth during a run.
+    const int before = table_->columnWidth(ResultColumn);
     table_->resizeColumnToContents(ResultColumn);
-    table_->resizeRowToContents(row);
+    if (table_->columnWidth(ResultColumn) < before)
+        table_->setColumnWidth(ResultColumn, before);
 }
 
 void RestoreDialog::setSummary(std::function<QString()> text)
@@ -376,8 +425,14 @@ void RestoreDialog::onStepFinished(int index)
 {
     const int row = rowOf(run_->steps()[std::size_t(index)].address);
     setResult(row, [this, index] { return outcomeText(index); });
-    if (run_->outcome(index) != RestoreRun::Outcome::Verified)
+    if (run_->outcome(index) != RestoreRun::Outcome::Verified) {
         table_->item(row, ResultColumn)->setForeground(QColor(0xb0, 0, 0));
+    } else {
+        // The meter holds the value now: "当前值" says so (and register 2
+        // changes how 3, 4 and 30 read).
+        meterValues_[std::size_t(run_->steps()[std::size_t(index)].address)] = std::uint16_t(run_->written(index));
+        showMeterValues();
+    }
     progress_->setValue(index + 1);
 }
 

@@ -26,7 +26,9 @@ class QWidget;
 class RestoreDialog final : public QDialog {
     Q_OBJECT
 public:
-    enum Column { AddressColumn, RemarkColumn, NowColumn, FileColumn, WriteColumn, CautionColumn, ResultColumn, ColumnCount };
+    // The result beside the values it concerns, so that a run's outcome shows
+    // with the register's number in sight; the long texts to the right.
+    enum Column { AddressColumn, WriteColumn, NowColumn, FileColumn, ResultColumn, CautionColumn, RemarkColumn, ColumnCount };
 
     RestoreDialog(BackupHost& host, const QString& fileName, const std::vector<SettingsFile::Entry>& entries,
                   const RegisterValues& meterValues);
@@ -66,6 +68,9 @@ private:
     void onRunFinished();
     void setWindowBusy(bool busy);
     QString outcomeText(int index) const;
+    // The meter's values in the "当前值" column, marked where the file differs.
+    void showMeterValues();
+    void fitColumns();
 
     BackupHost& host_;
     std::vector<SettingsFile::Entry> entries_;

@@ -4,6 +4,7 @@
 #include "modbus/replyassembly.h"
 #include "monitor/framedescription.h"
 #include "monitor/monitorwindow.h"
+#include "monitor/windowplacement.h"
 #include "serial/serialchannel.h"
 
 #include <QEvent>
@@ -12,11 +13,16 @@
 #include <QPaintEvent>
 #include <QtMath>
 #include <QPushButton>
+#include <QScreen>
 #include <QStringList>
 
 #include <algorithm>
 
 namespace {
+
+// The main window's title bar and top row of controls (port, ID, rate,
+// connect, read), which a monitor that has to overlap it leaves in sight.
+constexpr int TopRowKeep = 80;
 
 QString faultName(int fault, int detail)
 {
@@ -155,6 +161,14 @@ void LinkMonitor::openMonitor()
     if (!window_) {
         window_ = new MonitorWindow(capture_, [this] { clearCounters(); }, mainWindow_);
         window_->setAttribute(Qt::WA_DeleteOnClose, false);
+        // Beside the main window, never over its top row of controls. The
+        // frame is not known before the window shows: the main window's is
+        // taken for it.
+        const QRect main = mainWindow_->frameGeometry();
+        const QSize frame = window_->size() + (main.size() - mainWindow_->size());
+        const QScreen* screen = mainWindow_->screen();
+        if (screen)
+            window_->move(placeBeside(main, frame, screen->availableGeometry(), TopRowKeep));
     }
     window_->show();
     window_->raise();

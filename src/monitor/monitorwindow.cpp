@@ -41,12 +41,15 @@ MonitorWindow::MonitorWindow(TrafficCapture& capture, std::function<void()> onCl
     view->setSelectionBehavior(QAbstractItemView::SelectRows);
     view->setWordWrap(false);
     view->setShowGrid(false);
-    view->setAlternatingRowColors(true);
+    // Sent lines have a tint of their own (the model's); stripes would blur it.
+    view->setAlternatingRowColors(false);
     // Fixed sizes: nothing may measure ten thousand lines.
     view->verticalHeader()->hide();
     view->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     view->verticalHeader()->setDefaultSectionSize(view->fontMetrics().height() + 6);
     view->horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
+    // The meaning takes what the fixed columns leave.
+    view->horizontalHeader()->setSectionResizeMode(TrafficModel::DescriptionColumn, QHeaderView::Stretch);
     view->horizontalHeader()->setStretchLastSection(true);
     view->setColumnWidth(TrafficModel::TimeColumn, view->fontMetrics().horizontalAdvance(QStringLiteral("00:00:00.000")) + 16);
     // Room for the bytes a line shows, the mark of more and a masked password.
@@ -89,7 +92,7 @@ void MonitorWindow::retranslate()
     setAccessibleName(windowTitle());
     view->setAccessibleName(tr("通讯记录"));
     errorsOnlyBox->setText(tr("只看错误"));
-    pauseButton->setText(tr("暂停"));
+    setPauseCaption();
     clearButton->setText(tr("清除"));
     saveButton->setText(tr("保存"));
     for (QAbstractButton* b : std::initializer_list<QAbstractButton*>{errorsOnlyBox, pauseButton, clearButton, saveButton})
@@ -142,8 +145,16 @@ void MonitorWindow::refresh()
         view->scrollToBottom();
 }
 
+void MonitorWindow::setPauseCaption()
+{
+    // As the trend window: the button says what a click does.
+    pauseButton->setText(pauseButton->isChecked() ? tr("继续") : tr("暂停"));
+    pauseButton->setAccessibleName(pauseButton->text());
+}
+
 void MonitorWindow::onPauseToggled(bool paused)
 {
+    setPauseCaption();
     if (!paused) {
         model_->rebuild();
         view->scrollToBottom();

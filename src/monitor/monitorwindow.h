@@ -47,6 +47,7 @@ protected:
 private:
     void retranslate();
     void onPauseToggled(bool paused);
+    void setPauseCaption();
     void onClear();
     void onSave();
 

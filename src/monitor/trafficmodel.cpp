@@ -8,6 +8,12 @@
 
 #include <algorithm>
 
+namespace {
+
+const QColor SentBackground(0xe4, 0xee, 0xfc);
+
+} // namespace
+
 TrafficModel::TrafficModel(const TrafficCapture& capture, QObject* parent)
     : QAbstractTableModel(parent), capture_(capture)
 {
@@ -45,6 +51,12 @@ QVariant TrafficModel::data(const QModelIndex& index, int role) const
     case Qt::ForegroundRole:
         if (FrameDescription::isError(frame, frame.decode()))
             return QBrush(QColor(0xC0, 0x00, 0x00));
+        return {};
+    case Qt::BackgroundRole:
+        // What the program sent on a tint of its own, so requests and
+        // answers tell apart at a glance.
+        if (frame.direction == FrameDirection::Sent && frame.event != TrafficFrame::Event::NoAnswer)
+            return QBrush(SentBackground);
         return {};
     case Qt::FontRole:
         if (index.column() == BytesColumn)

@@ -13,8 +13,10 @@ class TrafficModel final : public QAbstractTableModel {
     Q_OBJECT
 public:
     enum Column { TimeColumn, DirectionColumn, BytesColumn, DescriptionColumn, ColumnCount };
-    // Bytes the view shows of a line; the tooltip and a saved file have all.
-    static constexpr std::size_t ShownBytes = 24;
+    // Bytes the view shows of a line (a request whole, a reply's head); the
+    // tooltip and a saved file have all. Few enough that the meaning gets
+    // the room.
+    static constexpr std::size_t ShownBytes = 12;
 
     explicit TrafficModel(const TrafficCapture& capture, QObject* parent = nullptr);
 

@@ -3,14 +3,17 @@
 #include "trend/trendreading.h"
 
 #include <QAreaSeries>
+#include <QCategoryAxis>
 #include <QDateTime>
 #include <QDateTimeAxis>
 #include <QEvent>
 #include <QFontMetrics>
+#include <QGraphicsLineItem>
 #include <QGridLayout>
 #include <QLabel>
 #include <QLineSeries>
 #include <QMouseEvent>
+#include <QScatterSeries>
 #include <QValueAxis>
 
 #include <cmath>
@@ -48,14 +51,36 @@ double niceStep(double span, int ticks)
     return 10 * power;
 }
 
-QString timeFormatFor(const TrendRange& range)
+constexpr std::int64_t Second = 1000;
+constexpr std::int64_t Minute = 60 * Second;
+constexpr std::int64_t Hour = 60 * Minute;
+constexpr std::int64_t Day = 24 * Hour;
+// About as many time labels as fit under a strip of the window's width.
+constexpr int TimeTicks = 6;
+
+// The shortest round step that cuts span into at most TimeTicks + 1 parts
+// (a span is a little longer than its name: whole pixel columns).
+std::int64_t timeStepFor(std::int64_t spanMs)
 {
-    const std::int64_t spanMs = range.endMs() - range.startMs;
-    if (spanMs <= 15 * 60 * 1000)
-        return QStringLiteral("HH:mm:ss");
-    if (spanMs <= 36 * 3600 * 1000)
-        return QStringLiteral("HH:mm");
-    return QStringLiteral("MM-dd HH:mm");
+    static constexpr std::int64_t steps[] = {
+        Second,     2 * Second, 5 * Second, 10 * Second, 15 * Second, 20 * Second, 30 * Second,
+        Minute,     2 * Minute, 5 * Minute, 10 * Minute, 15 * Minute, 20 * Minute, 30 * Minute,
+        Hour,       2 * Hour,   3 * Hour,   4 * Hour,    6 * Hour,    12 * Hour,   Day,
+        2 * Day,    7 * Day,    14 * Day,   30 * Day,    90 * Day,    365 * Day};
+    for (const std::int64_t step : steps)
+        if (spanMs <= step * (TimeTicks + 1))
+            return step;
+    return (spanMs / TimeTicks / Day + 1) * Day;
+}
+
+// Precise enough that no two ticks read alike, no more.
+QString timeFormatFor(std::int64_t stepMs, std::int64_t spanMs)
+{
+    if (stepMs >= Day)
+        return QStringLiteral("MM-dd");
+    if (spanMs > Day)
+        return QStringLiteral("MM-dd HH:mm");
+    return stepMs >= Minute ? QStringLiteral("HH:mm") : QStringLiteral("HH:mm:ss");
 }
 
 // Places the plot after the chart has taken the view's new size.
@@ -86,6 +111,7 @@ TrendStrip::TrendStrip(const QString& key, const QString& name, const QString& u
     , name_(name)
     , unit_(unit)
     , showsTimes_(showsTimes)
+    , cursorMs_(std::nan(""))
 {
     chart = new QChart;
     chart->legend()->hide();
@@ -108,24 +134,50 @@ TrendStrip::TrendStrip(const QString& key, const QString& name, const QString& u
     gapBand->setBrush(QColor(0xe2, 0xe2, 0xe2));
     chart->addSeries(gapBand);
 
+    dots = new QScatterSeries(chart);
+    dots->setMarkerShape(QScatterSeries::MarkerShapeCircle);
+    dots->setMarkerSize(5);
+    dots->setColor(colour);
+    dots->setBorderColor(colour);
+    chart->addSeries(dots);
+
     timeAxis = new QDateTimeAxis(chart);
-    timeAxis->setTickCount(7);
-    timeAxis->setLabelsVisible(showsTimes);
+    // It places the series; the ticks and labels are timeTicks'.
+    timeAxis->setVisible(false);
+    // Labels and grid at round times of the span (a date-time axis spaces its
+    // ticks evenly from the first to the last column, at odd times).
+    timeTicks = new QCategoryAxis(chart);
+    timeTicks->setLabelsPosition(QCategoryAxis::AxisLabelsPositionOnValue);
+    timeTicks->setLabelsVisible(showsTimes);
+    auto* tickHolder = new QLineSeries(chart);
     valueAxis = new QValueAxis(chart);
     // Ticks on round values, about five to a strip.
     valueAxis->setTickType(QValueAxis::TicksDynamic);
     valueAxis->setTickAnchor(0);
     valueAxis->setTitleText(unit);
     chart->addAxis(timeAxis, Qt::AlignBottom);
+    chart->addAxis(timeTicks, Qt::AlignBottom);
     chart->addAxis(valueAxis, Qt::AlignLeft);
-    for (QAbstractSeries* series : {static_cast<QAbstractSeries*>(curve), static_cast<QAbstractSeries*>(gapBand)}) {
+    for (QAbstractSeries* series : {static_cast<QAbstractSeries*>(curve), static_cast<QAbstractSeries*>(gapBand),
+                                    static_cast<QAbstractSeries*>(dots)}) {
         series->attachAxis(timeAxis);
         series->attachAxis(valueAxis);
     }
+    // An axis shows only with a series on it: an empty one holds the ticks.
+    chart->addSeries(tickHolder);
+    tickHolder->attachAxis(timeTicks);
+    tickHolder->attachAxis(valueAxis);
+
+    cursorLine = new QGraphicsLineItem(chart);
+    cursorLine->setPen(QPen(QColor(0x60, 0x60, 0x60), 1));
+    cursorLine->setZValue(1000);
+    cursorLine->hide();
 
     view = new StripView(chart, this, [this] { placePlotArea(); });
     view->setObjectName(key + QStringLiteral("曲线"));
     view->setRenderHint(QPainter::Antialiasing, false);
+    // Nothing in a chart takes keys: Tab goes on to the next control.
+    view->setFocusPolicy(Qt::NoFocus);
     view->setMinimumHeight(showsTimes ? 120 : 90);
     view->viewport()->setMouseTracking(true);
     view->viewport()->installEventFilter(this);
@@ -221,6 +273,7 @@ void TrendStrip::placePlotArea()
     chart->setPlotArea(QRectF(plotLeft_, PlotTop, std::max(10.0, size.width() - plotLeft_ - PlotRight),
                               std::max(10.0, size.height() - PlotTop - bottom)));
     placeTicks();
+    placeCursor();
 }
 
 void TrendStrip::placeTicks()
@@ -270,8 +323,8 @@ void TrendStrip::draw(const std::vector<TrendPoint>& points, const std::vector<T
 {
     const QPointF timeRange(double(range.startMs), double(range.endMs()));
     if (timeRange != drawnTimeRange_) {
-        timeAxis->setFormat(timeFormatFor(range));
         timeAxis->setRange(QDateTime::fromMSecsSinceEpoch(range.startMs), QDateTime::fromMSecsSinceEpoch(range.endMs()));
+        placeTimeTicks(range);
         drawnTimeRange_ = timeRange;
     }
 
@@ -306,7 +359,9 @@ void TrendStrip::draw(const std::vector<TrendPoint>& points, const std::vector<T
         placeTicks();
         drawnGaps_.clear(); // the bands reach from the bottom to the top of the axis
     }
-    if (points != drawnPoints_) {
+    const bool pointsChanged = points != drawnPoints_;
+    const bool gapsChanged = gaps != drawnGaps_;
+    if (pointsChanged) {
         QList<QPointF> list;
         list.reserve(qsizetype(points.size()));
         for (const TrendPoint& p : points)
@@ -314,10 +369,13 @@ void TrendStrip::draw(const std::vector<TrendPoint>& points, const std::vector<T
         curve->replace(list);
         drawnPoints_ = points;
     }
-    if (gaps != drawnGaps_) {
+    if (gapsChanged) {
         drawGaps(gaps, low, high);
         drawnGaps_ = gaps;
     }
+    if (pointsChanged || gapsChanged)
+        drawDots(points, gaps);
+    placeCursor();
 
     latestLabel->setText(stats.count ? valueText(stats.latest, decimals) : QStringLiteral("--"));
     minLabel->setText(stats.count ? valueText(stats.min, decimals) : QStringLiteral("--"));
@@ -344,4 +402,72 @@ void TrendStrip::drawGaps(const std::vector<TrendGap>& gaps, double low, double 
         lower << QPointF(gaps.front().fromMs, bottom) << QPointF(gaps.back().toMs, bottom);
     gapUpper_->replace(upper);
     gapLower_->replace(lower);
+}
+
+void TrendStrip::drawDots(const std::vector<TrendPoint>& points, const std::vector<TrendGap>& gaps)
+{
+    // A column (its one or two points share a time) stands alone when no
+    // line leaves it on either side: at an end, or with a gap in between.
+    // Gaps come in time order, so one pass over both finds them.
+    std::size_t nextGap = 0;
+    const auto gapBetween = [&](double from, double to) {
+        while (nextGap < gaps.size() && gaps[nextGap].fromMs < from)
+            ++nextGap;
+        return nextGap < gaps.size() && gaps[nextGap].toMs <= to;
+    };
+    QList<QPointF> alone;
+    bool joinedBefore = false;
+    for (std::size_t first = 0; first < points.size();) {
+        std::size_t end = first + 1;
+        while (end < points.size() && points[end].timeMs == points[first].timeMs)
+            ++end;
+        const bool joinedAfter = end < points.size() && !gapBetween(points[first].timeMs, points[end].timeMs);
+        if (!joinedBefore && !joinedAfter)
+            for (std::size_t k = first; k < end; ++k)
+                alone.append(QPointF(points[k].timeMs, points[k].value));
+        joinedBefore = joinedAfter;
+        first = end;
+    }
+    dots->replace(alone);
+}
+
+void TrendStrip::placeTimeTicks(const TrendRange& range)
+{
+    const std::int64_t start = range.startMs;
+    const std::int64_t end = range.endMs();
+    const std::int64_t step = timeStepFor(std::max<std::int64_t>(1, end - start));
+    const QString format = timeFormatFor(step, end - start);
+    // Round in local time: counted from the local midnight before the span.
+    const std::int64_t anchor = QDateTime::fromMSecsSinceEpoch(start).date().startOfDay().toMSecsSinceEpoch();
+    for (const QString& label : timeTicks->categoriesLabels())
+        timeTicks->remove(label);
+    timeTicks->setRange(double(start), double(end));
+    timeTicks->setStartValue(double(start));
+    const std::int64_t offset = start - anchor;
+    for (std::int64_t t = anchor + (offset + step - 1) / step * step; t <= end; t += step)
+        timeTicks->append(QDateTime::fromMSecsSinceEpoch(t).toString(format), double(t));
+}
+
+void TrendStrip::showCursor(double timeMs)
+{
+    cursorMs_ = timeMs;
+    placeCursor();
+}
+
+void TrendStrip::placeCursor()
+{
+    const QRectF plot = chart->plotArea();
+    if (std::isnan(cursorMs_)) {
+        cursorLine->hide();
+        return;
+    }
+    const double x = chart->mapToPosition(QPointF(cursorMs_, valueAxis->min()), curve).x();
+    if (x < plot.left() || x > plot.right()) {
+        cursorLine->hide();
+        return;
+    }
+    // On a whole pixel, so that the line is one sharp pixel wide.
+    const double column = std::floor(x) + 0.5;
+    cursorLine->setLine(column, plot.top(), column, plot.bottom());
+    cursorLine->show();
 }

@@ -10,9 +10,12 @@
 #include <array>
 
 class QAreaSeries;
+class QCategoryAxis;
 class QDateTimeAxis;
+class QGraphicsLineItem;
 class QLabel;
 class QLineSeries;
+class QScatterSeries;
 class QValueAxis;
 
 // One strip of the trend window: a chart of one quantity over the shared time
@@ -48,6 +51,10 @@ public:
     void draw(const std::vector<TrendPoint>& points, const std::vector<TrendGap>& gaps, const TrendStats& stats,
               int decimals, const TrendRange& range);
 
+    // A vertical line across the plot at timeMs, where the mouse points in
+    // any strip; NaN hides it.
+    void showCursor(double timeMs);
+
     QString name() const { return name_; }
     QString unit() const { return unit_; }
     QString valueText(double value, int decimals) const;
@@ -56,7 +63,14 @@ public:
     QChart* chart = nullptr;
     QLineSeries* curve = nullptr;
     QAreaSeries* gapBand = nullptr;
+    // Readings with no neighbour to join by a line (a single one, or one
+    // beside a gap), drawn as dots.
+    QScatterSeries* dots = nullptr;
+    // The series' time axis; its labels and grid are drawn by timeTicks, at
+    // round times of the span.
     QDateTimeAxis* timeAxis = nullptr;
+    QCategoryAxis* timeTicks = nullptr;
+    QGraphicsLineItem* cursorLine = nullptr;
     QValueAxis* valueAxis = nullptr;
     QLabel* latestLabel = nullptr;
     QLabel* minLabel = nullptr;
@@ -77,6 +91,9 @@ private:
     void placePlotArea();
     void placeTicks();
     void drawGaps(const std::vector<TrendGap>& gaps, double low, double high);
+    void drawDots(const std::vector<TrendPoint>& points, const std::vector<TrendGap>& gaps);
+    void placeTimeTicks(const TrendRange& range);
+    void placeCursor();
 
     QString name_;
     QString unit_;
@@ -87,6 +104,7 @@ private:
     QPointF drawnValueRange_;
     QPointF drawnTimeRange_;
     int drawnDecimals_ = -1;
+    double cursorMs_;
     QLineSeries* gapUpper_ = nullptr;
     QLineSeries* gapLower_ = nullptr;
 };

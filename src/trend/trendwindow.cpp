@@ -6,7 +6,6 @@
 #include "trend/trendstrip.h"
 
 #include <QBuffer>
-#include <QButtonGroup>
 #include <QDateTime>
 #include <QDir>
 #include <QEvent>
@@ -58,17 +57,17 @@ TrendWindow::TrendWindow(const TrendHistory& history, const std::array<int, Tren
     spanLabel_ = new QLabel(this);
     spanLabel_->setObjectName(QStringLiteral("时间范围"));
     top->addWidget(spanLabel_);
-    spanGroup_ = new QButtonGroup(this);
+    // No button group: Tab would reach only its checked button. setSpan
+    // keeps one checked.
     for (int s = 0; s < TrendSpanCount; ++s) {
         auto* button = new QPushButton(this);
         button->setObjectName(QString::fromUtf8(SpanTexts[s]));
         button->setCheckable(true);
-        spanGroup_->addButton(button, s);
+        connect(button, &QPushButton::clicked, this, [this, s] { setSpan(static_cast<TrendSpan>(s)); });
         spanButtons[static_cast<std::size_t>(s)] = button;
         top->addWidget(button);
     }
     spanButtons[static_cast<std::size_t>(view_.span())]->setChecked(true);
-    connect(spanGroup_, &QButtonGroup::idClicked, this, [this](int id) { setSpan(static_cast<TrendSpan>(id)); });
     top->addStretch(1);
     pauseButton = new QPushButton(this);
     pauseButton->setObjectName(QStringLiteral("暂停"));
@@ -96,11 +95,18 @@ TrendWindow::TrendWindow(const TrendHistory& history, const std::array<int, Tren
 
     hoverLabel = new QLabel(this);
     hoverLabel->setObjectName(QStringLiteral("hoverReadings"));
+    saveNoteLabel = new QLabel(this);
+    saveNoteLabel->setObjectName(QStringLiteral("saveNote"));
+    saveNoteLabel->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    saveNoteLabel->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    auto* bottom = new QHBoxLayout;
+    bottom->addWidget(hoverLabel, 1);
+    bottom->addWidget(saveNoteLabel);
 
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(top);
     layout->addWidget(charts, 1);
-    layout->addWidget(hoverLabel);
+    layout->addLayout(bottom);
 
     redrawTimer_.setInterval(RedrawIntervalMs);
     connect(&redrawTimer_, &QTimer::timeout, this, &TrendWindow::redraw);
@@ -123,6 +129,7 @@ void TrendWindow::retranslate()
     saveButton->setText(tr("保存图片"));
     saveButton->setAccessibleName(saveButton->text());
     hoverLabel->setAccessibleName(tr("光标处读数"));
+    saveNoteLabel->setAccessibleName(tr("保存结果"));
     for (int c = 0; c < TrendChannelCount; ++c)
         strips[static_cast<std::size_t>(c)]->retranslate(tr(Looks[c].name));
     if (saveDialog) {
@@ -130,9 +137,8 @@ void TrendWindow::retranslate()
         saveDialog->setNameFilter(tr("PNG 图片 (*.png)"));
     }
     if (saveNote_)
-        hoverLabel->setText(saveNote_());
-    else
-        showReadingsAt(hoveredMs_);
+        saveNoteLabel->setText(saveNote_());
+    showReadingsAt(hoveredMs_);
 }
 
 void TrendWindow::changeEvent(QEvent* event)
@@ -166,7 +172,8 @@ void TrendWindow::hideEvent(QHideEvent* event)
 void TrendWindow::setSpan(TrendSpan span)
 {
     view_.setSpan(span);
-    spanButtons[static_cast<std::size_t>(span)]->setChecked(true);
+    for (int s = 0; s < TrendSpanCount; ++s)
+        spanButtons[static_cast<std::size_t>(s)]->setChecked(s == static_cast<int>(span));
     stale_ = true;
     redraw();
 }
@@ -212,7 +219,8 @@ void TrendWindow::redraw()
 void TrendWindow::showReadingsAt(double timeMs)
 {
     hoveredMs_ = timeMs;
-    saveNote_ = nullptr;
+    for (TrendStrip* strip : strips)
+        strip->showCursor(timeMs);
     if (std::isnan(timeMs) || history_.empty()) {
         hoverLabel->clear();
         return;
@@ -254,8 +262,8 @@ void TrendWindow::askWhereToSave()
                 const QString cause = BackupTexts::failureText(error, system);
                 return cause.isEmpty() ? tr("无法保存图片：%1").arg(shown) : tr("无法保存图片：%1（%2）").arg(shown, cause);
             };
-            hoveredMs_ = std::nan("");
-            hoverLabel->setText(saveNote_());
+            saveNoteLabel->setText(saveNote_());
+            saveNoteLabel->setStyleSheet(saved ? QString() : QStringLiteral("color: #c00000"));
         });
     }
     const QString folder = imageFolder();

@@ -10,7 +10,6 @@
 #include <array>
 #include <functional>
 
-class QButtonGroup;
 class QFileDialog;
 class QLabel;
 class QPushButton;
@@ -56,6 +55,8 @@ public:
     QPushButton* pauseButton = nullptr;
     QPushButton* saveButton = nullptr;
     QLabel* hoverLabel = nullptr;
+    // Where the last picture went, or why it did not; stays until the next save.
+    QLabel* saveNoteLabel = nullptr;
     QWidget* charts = nullptr;
     QFileDialog* saveDialog = nullptr;
 
@@ -75,10 +76,9 @@ private:
     TrendView view_;
     QTimer redrawTimer_;
     std::function<std::int64_t()> nowMs_;
-    QButtonGroup* spanGroup_ = nullptr;
     QLabel* spanLabel_ = nullptr;
     // What the line under the charts shows: the readings at a time (NaN for
-    // none), or the outcome of a save, worded anew on a language change.
+    // none); beside it the outcome of a save, worded anew on a language change.
     double hoveredMs_;
     std::function<QString()> saveNote_;
     int saveError_ = 0;

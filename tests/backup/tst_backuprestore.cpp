@@ -25,6 +25,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QScrollBar>
 #include <QSettings>
 #include <QStringEncoder>
 #include <QTemporaryDir>
@@ -149,6 +150,8 @@ private slots:
     void refusedAddressKeepsTheDeviceId();
     void defaultTicksAndWarnings();
     void otherMetersFileWarns();
+    void differencesMarkedAndNowFollowsTheRun();
+    void tableLayoutKeepsTheRegisterInSight();
     void identityIsNeverTickedAtFirst_data();
     void identityIsNeverTickedAtFirst();
     void clampedValuesShownBeforeWriting();
@@ -675,6 +678,71 @@ void TestBackupRestore::defaultTicksAndWarnings()
     QCOMPARE(table->item(dialog->rowOf(10), RestoreDialog::NowColumn)->text(), QStringLiteral("14.4V"));
     QCOMPARE(table->item(dialog->rowOf(10), RestoreDialog::FileColumn)->text(), QStringLiteral("15.0V"));
     QCOMPARE(table->item(dialog->rowOf(38), RestoreDialog::FileColumn)->text(), QStringLiteral("2021年9月"));
+}
+
+void TestBackupRestore::differencesMarkedAndNowFollowsTheRun()
+{
+    QVERIFY(startMeter({"--frozen"}));
+    const QString path = folder_->filePath(QStringLiteral("marks.csv"));
+    // The frozen meter holds 9 = 1000, 10 = 144, 41 = 0.
+    writeFile(path, fileWith({{9, 1000}, {10, 150}, {41, 5}}));
+    RestoreDialog* dialog = openRestore(path);
+    QVERIFY(dialog);
+    auto* table = dialog->findChild<QTableWidget*>(QStringLiteral("restoreTable"));
+    const auto marked = [&](int r, int column) {
+        return table->item(dialog->rowOf(r), column)->data(Qt::BackgroundRole).isValid();
+    };
+    for (int column : {RestoreDialog::NowColumn, RestoreDialog::FileColumn}) {
+        QVERIFY(!marked(9, column));
+        QVERIFY(marked(10, column));
+        QVERIFY(marked(41, column));
+    }
+    QVERIFY(table->item(dialog->rowOf(10), RestoreDialog::FileColumn)->font().bold());
+    QVERIFY(!table->item(dialog->rowOf(9), RestoreDialog::FileColumn)->font().bold());
+    QCOMPARE(table->item(dialog->rowOf(10), RestoreDialog::NowColumn)->text(), QStringLiteral("14.4V"));
+
+    QVERIFY(runRestore(dialog));
+    QVERIFY2(dialog->resultText(10).startsWith(QStringLiteral("已写入并核对")), qPrintable(dialog->resultText(10)));
+    // Written and verified: the meter holds the file's value now.
+    QCOMPARE(table->item(dialog->rowOf(10), RestoreDialog::NowColumn)->text(), QStringLiteral("15.0V"));
+    QCOMPARE(table->item(dialog->rowOf(10), RestoreDialog::NowColumn)->toolTip(), QStringLiteral("150"));
+    QCOMPARE(table->item(dialog->rowOf(41), RestoreDialog::NowColumn)->text(), QStringLiteral("00005"));
+    for (int r : {9, 10, 41})
+        QVERIFY2(!marked(r, RestoreDialog::NowColumn), qPrintable(QString::number(r)));
+}
+
+void TestBackupRestore::tableLayoutKeepsTheRegisterInSight()
+{
+    QVERIFY(startMeter({"--frozen", "--silent-after", "3"}));
+    const QString path = folder_->filePath(QStringLiteral("layout.csv"));
+    writeFile(path, fileWith({{0, 2}, {10, 150}, {12, 1300}, {22, 7}, {41, 5}}));
+    RestoreDialog* dialog = openRestore(path);
+    QVERIFY(dialog);
+    auto* table = dialog->findChild<QTableWidget*>(QStringLiteral("restoreTable"));
+    // Register numbers as the main table writes them.
+    QCOMPARE(table->item(dialog->rowOf(0), RestoreDialog::AddressColumn)->text(), QStringLiteral("0x0000"));
+    QCOMPARE(table->item(dialog->rowOf(10), RestoreDialog::AddressColumn)->text(), QStringLiteral("0x000A"));
+    QCOMPARE(table->item(dialog->rowOf(41), RestoreDialog::AddressColumn)->text(), QStringLiteral("0x0029"));
+    // Every row one line high, whatever its remark or caution.
+    for (int row = 1; row < table->rowCount(); ++row)
+        QCOMPARE(table->rowHeight(row), table->rowHeight(0));
+
+    // Two written, the third gets no answer: each result shows whole, with
+    // the register's column still in sight.
+    QVERIFY(runRestore(dialog));
+    QVERIFY2(dialog->resultText(12).startsWith(QStringLiteral("失败")), qPrintable(dialog->resultText(12)));
+    QCOMPARE(table->horizontalScrollBar()->value(), 0);
+    const QRect registerCell = table->visualItemRect(table->item(dialog->rowOf(12), RestoreDialog::AddressColumn));
+    QVERIFY(table->viewport()->rect().contains(registerCell));
+    const QFontMetrics metrics(table->font());
+    for (int r : {10, 12, 22}) {
+        const QTableWidgetItem* result = table->item(dialog->rowOf(r), RestoreDialog::ResultColumn);
+        QVERIFY2(metrics.horizontalAdvance(result->text()) < table->columnWidth(RestoreDialog::ResultColumn),
+                 qPrintable(result->text()));
+        QVERIFY(table->viewport()->rect().contains(table->visualItemRect(result)));
+    }
+    for (int row = 1; row < table->rowCount(); ++row)
+        QCOMPARE(table->rowHeight(row), table->rowHeight(0));
 }
 
 void TestBackupRestore::otherMetersFileWarns()

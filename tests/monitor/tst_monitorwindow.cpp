@@ -10,6 +10,7 @@
 #include "monitor/linkmonitor.h"
 #include "monitor/monitorwindow.h"
 #include "monitor/trafficmodel.h"
+#include "monitor/windowplacement.h"
 #include "link/linetime.h"
 #include "serial/statuslamp.h"
 
@@ -54,6 +55,8 @@ private slots:
     void counters_data();
     void counters();
     void filterPauseClear();
+    void placedBesideTheMainWindow_data();
+    void placedBesideTheMainWindow();
 };
 
 void TestMonitorWindow::stripAndWindow()
@@ -99,6 +102,13 @@ void TestMonitorWindow::stripAndWindow()
     QCOMPARE(monitor->pauseButton->text(), QStringLiteral("暂停"));
     QCOMPARE(monitor->clearButton->text(), QStringLiteral("清除"));
     QCOMPARE(monitor->saveButton->text(), QStringLiteral("保存"));
+    // At its first size the meaning has the most room, and the bytes a line
+    // shows still fit theirs.
+    const QTableView* view = monitor->view;
+    QVERIFY(view->columnWidth(TrafficModel::DescriptionColumn) > view->columnWidth(TrafficModel::BytesColumn));
+    QVERIFY(view->columnWidth(TrafficModel::DescriptionColumn) >= 380);
+    QVERIFY(view->fontMetrics().horizontalAdvance(QStringLiteral("DD ").repeated(qsizetype(TrafficModel::ShownBytes)))
+            < view->columnWidth(TrafficModel::BytesColumn));
 
     // The main window still takes clicks while the monitor is open.
     QVERIFY(rig.connectMeter());
@@ -337,11 +347,24 @@ void TestMonitorWindow::filterPauseClear()
     QTest::mouseClick(monitor->errorsOnlyBox, Qt::LeftButton, {}, QPoint(8, monitor->errorsOnlyBox->height() / 2));
     QCOMPARE(monitor->model()->rowCount(), 8);
 
+    // Sent lines on a tint of their own, the answers on the view's base.
+    for (int row = 0; row < monitor->model()->rowCount(); ++row) {
+        const QModelIndex direction = monitor->model()->index(row, TrafficModel::DirectionColumn);
+        const bool sent = monitor->model()->data(direction).toString() == QStringLiteral("发");
+        for (int column = 0; column < TrafficModel::ColumnCount; ++column)
+            QCOMPARE(monitor->model()->data(monitor->model()->index(row, column), Qt::BackgroundRole).isValid(), sent);
+    }
+    QVERIFY(!monitor->view->alternatingRowColors());
+
     QTest::mouseClick(monitor->pauseButton, Qt::LeftButton);
+    // The button offers what a click does next.
+    QCOMPARE(monitor->pauseButton->text(), QStringLiteral("继续"));
+    QCOMPARE(monitor->pauseButton->accessibleName(), QStringLiteral("继续"));
     readAll(2);
     QCOMPARE(monitor->model()->rowCount(), 8);
     QCOMPARE(w->linkMonitor->capture().frames().size(), std::size_t(12));
     QTest::mouseClick(monitor->pauseButton, Qt::LeftButton);
+    QCOMPARE(monitor->pauseButton->text(), QStringLiteral("暂停"));
     QCOMPARE(monitor->model()->rowCount(), 12);
 
     QTest::mouseClick(monitor->clearButton, Qt::LeftButton);
@@ -351,6 +374,36 @@ void TestMonitorWindow::filterPauseClear()
     QCOMPARE(counters->text(), QStringLiteral("发 0 收 0 错 0 超时 0"));
     readAll(1);
     QCOMPARE(monitor->model()->rowCount(), 2);
+}
+
+// Frame geometries on a screen of 1920 x 1050 (a task bar below) or 1366 x 728.
+void TestMonitorWindow::placedBesideTheMainWindow_data()
+{
+    QTest::addColumn<QRect>("main");
+    QTest::addColumn<QSize>("size");
+    QTest::addColumn<QRect>("screen");
+    QTest::addColumn<QPoint>("at");
+    const QRect wide(0, 0, 1920, 1050);
+    const QRect laptop(0, 0, 1366, 728);
+    QTest::newRow("room on the right") << QRect(100, 50, 785, 817) << QSize(902, 547) << wide << QPoint(885, 50);
+    QTest::newRow("room on the left only") << QRect(1100, 50, 785, 817) << QSize(902, 547) << wide << QPoint(198, 50);
+    QTest::newRow("main low on the screen") << QRect(100, 700, 785, 300) << QSize(902, 547) << wide << QPoint(885, 503);
+    // No room on either side: over the lower part, its top row in sight.
+    QTest::newRow("laptop, main centred") << QRect(290, 0, 785, 728) << QSize(902, 547) << laptop << QPoint(173, 80);
+    QTest::newRow("laptop, main at the left") << QRect(0, 0, 785, 728) << QSize(902, 547) << laptop << QPoint(0, 80);
+    QTest::newRow("screen too low for the keep") << QRect(0, 0, 785, 600) << QSize(902, 547) << QRect(0, 0, 1024, 600)
+                                                  << QPoint(0, 53);
+    QTest::newRow("second screen") << QRect(2000, 100, 785, 817) << QSize(902, 547) << QRect(1920, 0, 1920, 1050)
+                                   << QPoint(2785, 100);
+}
+
+void TestMonitorWindow::placedBesideTheMainWindow()
+{
+    QFETCH(QRect, main);
+    QFETCH(QSize, size);
+    QFETCH(QRect, screen);
+    QFETCH(QPoint, at);
+    QCOMPARE(placeBeside(main, size, screen, 80), at);
 }
 
 int main(int argc, char** argv)

@@ -7,6 +7,9 @@
 
 #include <QApplication>
 #include <QAreaSeries>
+#include <QCategoryAxis>
+#include <QGraphicsLineItem>
+#include <QScatterSeries>
 #include <QDateTimeAxis>
 #include <QFileDialog>
 #include <QGraphicsScene>
@@ -67,6 +70,14 @@ private slots:
     void drawsNothingWhileClosed();
     void textsFollowALanguageChange();
     void saveNoteFollowsALanguageChange();
+    void readingWithoutNeighboursIsADot_data();
+    void readingWithoutNeighboursIsADot();
+    void timeTicksAtRoundTimes_data();
+    void timeTicksAtRoundTimes();
+    void noCutLabelsWithoutReadings_data();
+    void noCutLabelsWithoutReadings();
+    void cursorLineInEveryStrip();
+    void tabReachesEveryButtonAndNothingUnseen();
 
 private:
     void show();
@@ -416,7 +427,11 @@ void TestTrendWindow::savesThePictureAsPng()
     window_->saveDialog->selectFile(chosen);
     static_cast<QDialog*>(window_->saveDialog)->accept();
     QTRY_VERIFY(QFile::exists(chosen));
-    QVERIFY(window_->hoverLabel->text().contains(QStringLiteral("chosen.png")));
+    QCOMPARE(window_->saveNoteLabel->text(), QStringLiteral("图片已保存：%1").arg(QDir::toNativeSeparators(chosen)));
+    // The note stays while the mouse reads the curves.
+    window_->showReadingsAt(double(now_ - 5000));
+    window_->showReadingsAt(std::nan(""));
+    QCOMPARE(window_->saveNoteLabel->text(), QStringLiteral("图片已保存：%1").arg(QDir::toNativeSeparators(chosen)));
 }
 
 void TestTrendWindow::failedSaveSaysWhy_data()
@@ -447,15 +462,15 @@ void TestTrendWindow::failedSaveSaysWhy()
     }
     static_cast<QDialog*>(window_->saveDialog)->accept();
     const QString shown = QDir::toNativeSeparators(chosen);
-    QTRY_COMPARE(window_->hoverLabel->text(), QStringLiteral("无法保存图片：%1（文件夹不存在）").arg(shown));
+    QTRY_COMPARE(window_->saveNoteLabel->text(), QStringLiteral("无法保存图片：%1（文件夹不存在）").arg(shown));
     QVERIFY(!QFile::exists(chosen));
     QCOMPARE(QFileInfo(folder).isFile(), fileInPlace);
 
     // Worded again in English, the cause too.
     QVERIFY(Language::setEnglish(true));
-    QTRY_COMPARE(window_->hoverLabel->text(), QStringLiteral("Cannot save the picture: %1 (the folder does not exist)").arg(shown));
+    QTRY_COMPARE(window_->saveNoteLabel->text(), QStringLiteral("Cannot save the picture: %1 (the folder does not exist)").arg(shown));
     QVERIFY(Language::setEnglish(false));
-    QTRY_COMPARE(window_->hoverLabel->text(), QStringLiteral("无法保存图片：%1（文件夹不存在）").arg(shown));
+    QTRY_COMPARE(window_->saveNoteLabel->text(), QStringLiteral("无法保存图片：%1（文件夹不存在）").arg(shown));
     QVERIFY(!window_->saveImage(chosen));
     QVERIFY(window_->saveErrorText().size() > 0);
 }
@@ -537,17 +552,211 @@ void TestTrendWindow::saveNoteFollowsALanguageChange()
     window_->saveDialog->selectFile(chosen);
     static_cast<QDialog*>(window_->saveDialog)->accept();
     QTRY_VERIFY(QFile::exists(chosen));
-    const QString shown = window_->hoverLabel->text();
+    const QString shown = window_->saveNoteLabel->text();
     QCOMPARE(shown, QStringLiteral("图片已保存：%1").arg(QDir::toNativeSeparators(chosen)));
 
     MarkingTranslator marking;
     QVERIFY(QCoreApplication::installTranslator(&marking));
-    QTRY_COMPARE(window_->hoverLabel->text(), QStringLiteral("«图片已保存：%1»").arg(QDir::toNativeSeparators(chosen)));
+    QTRY_COMPARE(window_->saveNoteLabel->text(), QStringLiteral("«图片已保存：%1»").arg(QDir::toNativeSeparators(chosen)));
+    QCOMPARE(window_->saveNoteLabel->accessibleName(), QStringLiteral("«保存结果»"));
     QCOMPARE(window_->saveDialog->windowTitle(), QStringLiteral("«保存图片»"));
     QCOMPARE(window_->saveDialog->nameFilters(), QStringList{QStringLiteral("«PNG 图片 (*.png)»")});
     QVERIFY(QCoreApplication::removeTranslator(&marking));
-    QTRY_COMPARE(window_->hoverLabel->text(), shown);
+    QTRY_COMPARE(window_->saveNoteLabel->text(), shown);
     QCOMPARE(window_->saveDialog->windowTitle(), QStringLiteral("保存图片"));
+}
+
+namespace {
+
+// Whether the picture has the strip's curve colour within a pixel or two of
+// where the chart draws (timeMs, value); offset places the strip's view in it.
+bool curveColourNear(const QImage& image, const TrendStrip* strip, double timeMs, double value, QPoint offset = {})
+{
+    const QPointF pos = strip->chart->mapToPosition(QPointF(timeMs, value), strip->curve);
+    const QPoint p = strip->view->mapFromScene(strip->chart->mapToScene(pos)) + offset;
+    const QColor curve = strip->curve->pen().color();
+    for (int dy = -2; dy <= 2; ++dy)
+        for (int dx = -2; dx <= 2; ++dx)
+            if (image.pixelColor(p.x() + dx, p.y() + dy) == curve)
+                return true;
+    return false;
+}
+
+} // namespace
+
+void TestTrendWindow::readingWithoutNeighboursIsADot_data()
+{
+    QTest::addColumn<bool>("amongOthers");
+    QTest::newRow("the only reading") << false;
+    QTest::newRow("a reading between two gaps") << true;
+}
+
+void TestTrendWindow::readingWithoutNeighboursIsADot()
+{
+    QFETCH(bool, amongOthers);
+    const std::int64_t alone = now_ - 30'000;
+    if (amongOthers) {
+        for (int s = 0; s < 10; ++s)
+            history_->append(now_ - 55'000 + s * 1000, {10, 1, 1, 1});
+        history_->markGap();
+    }
+    history_->append(alone, {12, 1, 1, 1});
+    if (amongOthers) {
+        history_->markGap();
+        for (int s = 0; s < 10; ++s)
+            history_->append(now_ - 15'000 + s * 1000, {10, 1, 1, 1});
+    }
+    show();
+    window_->setSpan(TrendSpan::OneMinute);
+    QTest::qWait(50);
+
+    TrendStrip* strip = window_->strips[0];
+    QVERIFY(curveColourNear(strip->view->grab().toImage(), strip, double(alone), 12));
+    // Nothing beside it: the dot is the reading, not a line to elsewhere.
+    QVERIFY(!curveColourNear(strip->view->grab().toImage(), strip, double(alone - 5000), 12));
+    QVERIFY(!curveColourNear(strip->view->grab().toImage(), strip, double(alone + 5000), 12));
+
+    const QString file = folder_.filePath(QStringLiteral("dot.png"));
+    QVERIFY(window_->saveImage(file));
+    QImage saved;
+    QVERIFY(saved.load(file, "PNG"));
+    QCOMPARE(saved.devicePixelRatio(), 1.0);
+    QVERIFY(curveColourNear(saved, strip, double(alone), 12, strip->view->mapTo(window_->charts, QPoint(0, 0))));
+}
+
+// The labels of the time axis for a span ending at now, written by hand.
+void TestTrendWindow::timeTicksAtRoundTimes_data()
+{
+    QTest::addColumn<int>("span");
+    QTest::addColumn<QStringList>("labels");
+    QTest::newRow("1 minute") << int(TrendSpan::OneMinute)
+                              << QStringList{"07:59:20", "07:59:30", "07:59:40", "07:59:50", "08:00:00", "08:00:10"};
+    QTest::newRow("10 minutes") << int(TrendSpan::TenMinutes)
+                                << QStringList{"07:52", "07:54", "07:56", "07:58", "08:00"};
+    QTest::newRow("1 hour") << int(TrendSpan::OneHour)
+                            << QStringList{"07:10", "07:20", "07:30", "07:40", "07:50", "08:00"};
+    QTest::newRow("8 hours") << int(TrendSpan::EightHours)
+                             << QStringList{"02:00", "04:00", "06:00", "08:00"};
+    QTest::newRow("24 hours") << int(TrendSpan::Day)
+                              << QStringList{"12-21 12:00", "12-21 16:00", "12-21 20:00", "12-22 00:00", "12-22 04:00",
+                                             "12-22 08:00"};
+}
+
+void TestTrendWindow::timeTicksAtRoundTimes()
+{
+    QFETCH(int, span);
+    QFETCH(QStringList, labels);
+    // Readings up to 08:00:13, at no round time.
+    now_ = at(8, 0, 13, 370);
+    history_->append(at(7, 59, 51, 170), {12, 1, 1, 1});
+    history_->append(now_, {12, 1, 1, 1});
+    show();
+    window_->setSpan(TrendSpan(span));
+    const TrendStrip* strip = window_->strips[3];
+    QCOMPARE(strip->timeTicks->categoriesLabels(), labels);
+    for (const QString& label : labels) {
+        const double at = strip->timeTicks->endValue(label);
+        QVERIFY(at >= strip->timeTicks->min() && at <= strip->timeTicks->max());
+    }
+    // The strips above have the same grid without the labels.
+    QCOMPARE(window_->strips[0]->timeTicks->categoriesLabels(), labels);
+    QVERIFY(!window_->strips[0]->timeTicks->labelsVisible());
+    QVERIFY(strip->timeTicks->labelsVisible());
+}
+
+void TestTrendWindow::noCutLabelsWithoutReadings_data()
+{
+    QTest::addColumn<bool>("readingsLongAgo");
+    QTest::addColumn<int>("span");
+    QTest::newRow("no readings, 1 minute") << false << int(TrendSpan::OneMinute);
+    QTest::newRow("no readings, all") << false << int(TrendSpan::All);
+    QTest::newRow("readings an hour ago, 1 minute") << true << int(TrendSpan::OneMinute);
+}
+
+void TestTrendWindow::noCutLabelsWithoutReadings()
+{
+    QFETCH(bool, readingsLongAgo);
+    QFETCH(int, span);
+    if (readingsLongAgo)
+        for (int s = 0; s < 5; ++s)
+            history_->append(now_ - 3'600'000 + s * 1000, {12, 1, 1, 1});
+    show();
+    window_->setSpan(TrendSpan(span));
+    QCoreApplication::processEvents();
+    window_->redraw();
+    QCoreApplication::processEvents();
+    for (const TrendStrip* strip : window_->strips) {
+        for (const QGraphicsItem* item : strip->chart->scene()->items()) {
+            const auto* text = dynamic_cast<const QGraphicsTextItem*>(item);
+            if (!text || !text->isVisible())
+                continue;
+            const QString label = text->toPlainText();
+            QVERIFY2(!label.contains(QStringLiteral("…")) && !label.contains(QStringLiteral("...")),
+                     qPrintable(strip->unit() + QStringLiteral(": ") + label));
+        }
+    }
+}
+
+void TestTrendWindow::cursorLineInEveryStrip()
+{
+    for (int s = 0; s < 30; ++s)
+        history_->append(now_ - 40'000 + s * 1000, {12, 1, 1, 1});
+    show();
+    window_->setSpan(TrendSpan::OneMinute);
+    QTest::qWait(50);
+    TrendStrip* hovered = window_->strips[1];
+    const std::int64_t time = now_ - 20'000;
+    const QPointF pos = hovered->chart->mapToPosition(QPointF(double(time), 1), hovered->curve);
+    QTest::mouseMove(hovered->view->viewport(), hovered->view->mapFromScene(hovered->chart->mapToScene(pos)));
+    QTRY_VERIFY(hovered->cursorLine->isVisible());
+    for (TrendStrip* strip : window_->strips) {
+        QVERIFY(strip->cursorLine->isVisible());
+        const double x = strip->chart->mapToPosition(QPointF(double(time), 0), strip->curve).x();
+        QVERIFY2(std::abs(strip->cursorLine->line().x1() - x) <= 1.0, qPrintable(strip->unit()));
+        // Drawn across the plot, in a colour of its own.
+        const QImage image = strip->view->grab().toImage();
+        const QRectF plot = strip->chart->plotArea();
+        const QPoint mid = strip->view->mapFromScene(
+            strip->chart->mapToScene(QPointF(strip->cursorLine->line().x1(), plot.top() + plot.height() / 4)));
+        // The pixel or one beside it: the line lies on a pixel's middle.
+        bool drawn = false;
+        for (int dx = -1; dx <= 1; ++dx)
+            drawn = drawn || image.pixelColor(mid + QPoint(dx, 0)) == strip->cursorLine->pen().color();
+        QVERIFY2(drawn, qPrintable(strip->unit()));
+    }
+    // Away from the plot, the line goes with the readings.
+    QTest::mouseMove(hovered->view->viewport(), QPoint(2, 2));
+    QTRY_VERIFY(!hovered->cursorLine->isVisible());
+    for (const TrendStrip* strip : window_->strips)
+        QVERIFY(!strip->cursorLine->isVisible());
+}
+
+void TestTrendWindow::tabReachesEveryButtonAndNothingUnseen()
+{
+    show();
+    QApplication::setActiveWindow(window_.get());
+    window_->spanButtons[0]->setFocus(Qt::TabFocusReason);
+    QTRY_VERIFY(window_->spanButtons[0]->hasFocus());
+    QList<QWidget*> reached{window_->spanButtons[0]};
+    for (int press = 0; press < 12; ++press) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QWidget* now = QApplication::focusWidget();
+        QVERIFY(now);
+        // Every stop shows that it has the focus: a button, never a chart.
+        QVERIFY2(qobject_cast<QPushButton*>(now), qPrintable(now->objectName()));
+        QVERIFY(now->isVisible());
+        if (now == reached.front())
+            break;
+        reached << now;
+    }
+    QList<QWidget*> expected;
+    for (QPushButton* b : window_->spanButtons)
+        expected << b;
+    expected << window_->pauseButton << window_->saveButton;
+    QStringList names;
+    for (QWidget* w : reached)
+        names << w->objectName();
+    QVERIFY2(reached == expected, qPrintable(names.join(QLatin1Char(' '))));
 }
 
 QTEST_MAIN(TestTrendWindow)
