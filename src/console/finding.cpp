@@ -10,6 +10,7 @@
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QPushButton>
+#include <QTimer>
 
 #include <functional>
 
@@ -25,9 +26,10 @@ public:
     {
         watched->installEventFilter(this);
     }
+    void setCallback(std::function<void()> callback) { callback_ = std::move(callback); }
     bool eventFilter(QObject* watched, QEvent* event) override
     {
-        if (event->type() == type_)
+        if (event->type() == type_ && callback_)
             callback_();
         return QObject::eventFilter(watched, event);
     }
@@ -69,6 +71,16 @@ void MainWindow::createFinderButton()
     // Ports come and go while the window is open: the COM list's tooltip is
     // brought up to date each time it is about to show.
     new EventHook(QEvent::ToolTip, [this] { updatePortToolTips(); }, 串口号);
+    // The first look is taken once the window has been painted, from the
+    // event loop, so that it does not hold up the start.
+    auto* firstPaint = new EventHook(QEvent::Paint, {}, this);
+    firstPaint->setCallback([this, firstPaint] {
+        firstPaint->deleteLater();
+        QTimer::singleShot(0, this, [this] {
+            if (!portsLooked_)
+                updatePortToolTips();
+        });
+    });
 }
 
 FinderDialog* MainWindow::finder() const

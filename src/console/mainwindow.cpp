@@ -294,7 +294,7 @@ void MainWindow::createControls()
                                                            串口模式切换, 自动读取选择框, 读取数据})
         topRow_->add(control);
 
-    updatePortToolTips();
+    showPortToolTips();
     createToolStrip();
 }
 
@@ -482,6 +482,7 @@ void MainWindow::setReadingPaused(bool paused)
 void MainWindow::updatePortToolTips()
 {
     presentPorts_ = PortDiscovery::presentPorts();
+    portsLooked_ = true;
     showPortToolTips();
 }
 
@@ -493,9 +494,9 @@ void MainWindow::showPortToolTips()
                          Qt::ToolTipRole);
     }
     const int selected = 串口号->currentIndex();
-    const QString present = PortDiscovery::presentPortsText(presentPorts_, *settings_);
-    串口号->setToolTip(selected < 0 ? present
-                                  : 串口号->itemData(selected, Qt::ToolTipRole).toString() + QLatin1Char('\n') + present);
+    const QString present = portsLooked_ ? PortDiscovery::presentPortsText(presentPorts_, *settings_) : QString();
+    const QString item = selected < 0 ? QString() : 串口号->itemData(selected, Qt::ToolTipRole).toString();
+    串口号->setToolTip(item.isEmpty() || present.isEmpty() ? item + present : item + QLatin1Char('\n') + present);
 }
 
 void MainWindow::showFault(std::function<QString()> fault)

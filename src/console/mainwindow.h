@@ -259,6 +259,9 @@ private:
     QPointer<FinderDialog> finder_;
     std::vector<QPointer<QWidget>> disabledWhilePaused_;
     std::vector<PresentPort> presentPorts_;
+    // The scan for present ports waits until the window is on screen: it
+    // costs a good part of the start.
+    bool portsLooked_ = false;
 
     // The age of the table on screen, once a read has asked for a newer one.
     QElapsedTimer sinceTable_;

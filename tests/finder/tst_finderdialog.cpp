@@ -372,7 +372,8 @@ void TestFinderDialog::presentPortsInTheTooltips()
     Console console;
     QVERIFY(console.ready());
     const QString present = PortDiscovery::presentPortsText(console->settingsStore().settings());
-    QVERIFY(console->串口号->toolTip().endsWith(present));
+    // The ports are looked for once the window is on screen.
+    QTRY_VERIFY_WITH_TIMEOUT(console->串口号->toolTip().endsWith(present), 5000);
     console->串口号->setCurrentIndex(0);
     click(console->联机按钮);
     QCOMPARE(console->外形框1->colour(), LampRed);
