@@ -17,6 +17,8 @@ import sys
 import tempfile
 import time
 
+import cli  # bench/cli.py: the rate of a log from its own line times
+
 args = None
 BIN = {}
 
@@ -233,12 +235,11 @@ def cli_log(device, baud, seconds, out_file, extra=()):
     wall = time.monotonic() - started
     if done.returncode != 0:
         sys.exit("meterhost-cli log failed (%d): %s" % (done.returncode, done.stderr[-2000:]))
-    with open(out_file, encoding="utf-8") as f:
-        lines = [l for l in f.read().splitlines() if l.strip()]
-    # The file begins with one line of column names.
-    tables = len(lines) - 1
+    # From the log's own times of its first and last line (bench/cli.py), so
+    # that the program's start and exit do not count.
+    rate, tables = cli.log_rate(out_file)
     written = re.search(r"(\d+)", done.stderr.strip().splitlines()[-1])
-    return {"tables": tables, "said": int(written.group(1)) if written else -1, "wall_s": wall,
+    return {"tables": tables, "rate": rate, "said": int(written.group(1)) if written else -1, "wall_s": wall,
             "cpu_s": (after.children_user - before.children_user) + (after.children_system - before.children_system)}
 
 
@@ -258,7 +259,7 @@ def cli_rate():
                 results.append(cli_log(device, baud, seconds, os.path.join(folder, "paced-%d-%d.csv" % (baud, i))))
             finally:
                 stop(sim)
-        rates = [r["tables"] / r["wall_s"] for r in results]
+        rates = [r["rate"] for r in results]
         row("5 meterhost-cli log --period 0, %d runs of %d s" % (runs, seconds),
             "against the paced meter at %d baud (limit %.1f tables/s)" % (baud, limit),
             spread(rates) + " tables/s", "", spread([x / limit for x in rates], "%.3f") + " of the limit",
@@ -281,13 +282,13 @@ def cli_rate():
             ref.append(fields(run([BIN["libmodbus"], device, str(-seconds)], timeout=seconds + 60)))
         finally:
             stop(sim)
-    rates = [r["tables"] / r["wall_s"] for r in ours]
+    rates = [r["rate"] for r in ours]
     ref_rates = [f["rendered"] / f["seconds"] for f in ref]
     row("5 meterhost-cli log --period 0, %d runs of %d s" % (runs, seconds),
         "against a meter that answers at once (4,000,000 baud)", spread(rates, "%.0f") + " tables/s",
         "libmodbus back to back " + spread(ref_rates, "%.0f") + " reads/s",
         "%.2f x libmodbus (medians)" % (statistics.median(rates) / statistics.median(ref_rates)),
-        "every table a line: %s (lines %s, said %s); the run's wall time includes start and exit" % (
+        "every table a line: %s (lines %s, said %s); the rate from the log's first to last line" % (
             all(r["tables"] == r["said"] for r in ours), "/".join(str(r["tables"]) for r in ours),
             "/".join(str(r["said"]) for r in ours)))
 
