@@ -37,6 +37,8 @@ public:
     bool stop();
     QString failure() const { return failure_; }
     bool anyRaised() const { return anyRaised_; }
+    // Where the alarms are told once started; null when none is watched.
+    AlarmMonitor* monitor() const { return monitor_.get(); }
 
 private:
     QCommandLineOption alarm_;

@@ -110,3 +110,9 @@ void CliMqtt::stop()
     if (publisher_)
         publisher_->stop();
 }
+
+void CliMqtt::publishEvent(int deviceId, const QJsonObject& event)
+{
+    if (publisher_)
+        publisher_->publishEvent(deviceId, event);
+}

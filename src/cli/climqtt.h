@@ -4,6 +4,7 @@
 
 #include <QCommandLineOption>
 #include <QCommandLineParser>
+#include <QJsonObject>
 #include <QObject>
 #include <QString>
 
@@ -33,6 +34,8 @@ public:
     void start(LineSession& session);
     // "offline" and a clean disconnect.
     void stop();
+    // An event of a meter (an alarm) on its event topic; nothing when not publishing.
+    void publishEvent(int deviceId, const QJsonObject& event);
 
 private:
     QCommandLineOption url_;

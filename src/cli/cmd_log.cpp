@@ -6,6 +6,7 @@
 #include "cli/readloop.h"
 #include "cli/usage.h"
 #ifdef METERHOST_MQTT
+#include "alarm/alarmjson.h"
 #include "cli/climqtt.h"
 #endif
 #include "record/measurementlog.h"
@@ -106,6 +107,10 @@ int runLog(const QStringList& arguments)
     });
 #ifdef METERHOST_MQTT
     mqtt.start(line.session());
+    if (alarms.monitor())
+        QObject::connect(alarms.monitor(), &AlarmMonitor::alarm, &mqtt, [&mqtt](const Alarm::Event& event, const QString& text) {
+            mqtt.publishEvent(event.deviceId, AlarmJson::eventObject(event, text));
+        });
 #endif
     QObject::connect(&line.session(), &LineSession::reading, &loop, [&](const MeterReading& reading) {
         sink->write(reading);

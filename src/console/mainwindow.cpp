@@ -30,6 +30,8 @@
 #include "texts/language.h"
 #include "trend/trendcontrols.h"
 #ifdef METERHOST_MQTT
+#include "alarm/alarmjson.h"
+#include "publish/publisher.h"
 #include "publishui/mqttcontrols.h"
 #endif
 
@@ -330,6 +332,12 @@ void MainWindow::createToolStrip()
 #endif
     alarmControls = new AlarmControls(*settings_, *session_, [log = logControls] { return log->folder(); }, this);
     toolStripLayout->addWidget(alarmControls->button());
+#ifdef METERHOST_MQTT
+    connect(&alarmControls->monitor(), &AlarmMonitor::alarm, mqtt, [mqtt](const Alarm::Event& event, const QString& text) {
+        if (MqttPublisher* publisher = mqtt->publisher())
+            publisher->publishEvent(event.deviceId, AlarmJson::eventObject(event, text));
+    });
+#endif
     connect(alarmControls, &AlarmControls::noteChanged, this,
             [this] {
                 if (notes_)
