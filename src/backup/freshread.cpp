@@ -8,7 +8,10 @@ FreshRead::FreshRead(LineSession& session, QObject* parent)
 {
     timer_.setSingleShot(true);
     connect(&timer_, &QTimer::timeout, this, &FreshRead::onTimeout);
-    connect(&session_, &LineSession::reading, this, [this](const MeterReading& reading) { onReading(reading.bytes()); });
+    connect(&session_, &LineSession::reading, this, [this](const MeterReading& reading) {
+        if (reading.deviceId == deviceId_)
+            onReading(reading.bytes());
+    });
 }
 
 void FreshRead::start()
@@ -31,6 +34,7 @@ void FreshRead::attempt()
     // changed), so that the next attempt's read is sent even when the last
     // request went unanswered.
     timer_.start(session_.responseTimeoutMs() + 500);
+    deviceId_ = session_.deviceId();
     session_.read();
 }
 

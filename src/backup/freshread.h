@@ -7,7 +7,8 @@
 class LineSession;
 
 // One reading of the meter taken now: asks the session for a read and waits,
-// in the event loop, for the next table it reads. A read that gets no table
+// in the event loop, for the next table it reads of the device it asked (other
+// meters on the line may be polled meanwhile). A read that gets no table
 // is asked again a few times, since a session whose last request went
 // unanswered sends the next only once the response timeout has passed.
 class FreshRead final : public QObject {
@@ -34,5 +35,6 @@ private:
     LineSession& session_;
     QTimer timer_;
     int attempts_ = 0;
+    int deviceId_ = 0;
     bool running_ = false;
 };

@@ -1,10 +1,11 @@
 #include "app/appstate.h"
+#include "backup/freshread.h"
 #include "link/memorylink.h"
 #include "modbus/replyassembly.h"
 #include "registers/registermap.h"
 #include "session/linesession.h"
 #include "session/poller.h"
-#include "../registers/replyfixture.h"
+#include "memorybus.h"
 
 #include <QtTest>
 
@@ -19,80 +20,12 @@ QByteArray hex(const char* text)
     return QByteArray::fromHex(QByteArray(text));
 }
 
-// CRC-16/MODBUS worked bit by bit, apart from the program's table.
-QByteArray withCrc(QByteArray body)
-{
-    quint16 crc = 0xFFFF;
-    for (const char c : body) {
-        crc ^= quint8(c);
-        for (int bit = 0; bit < 8; ++bit)
-            crc = (crc & 1) ? quint16((crc >> 1) ^ 0xA001) : quint16(crc >> 1);
-    }
-    body.append(char(crc & 0xFF));
-    body.append(char(crc >> 8));
-    return body;
-}
+using MemoryBusDetail::withCrc;
 
 QByteArray readRequest(int id)
 {
     return withCrc(QByteArray(1, char(id)) + hex("03 0000 002A"));
 }
-
-QByteArray toBytes(const std::vector<std::uint8_t>& v)
-{
-    return QByteArray(reinterpret_cast<const char*>(v.data()), qsizetype(v.size()));
-}
-
-// Meters on one line in memory: each answers its own address only, after the
-// request has gone, so that the next request can be seen to wait for it.
-struct Bus {
-    enum class Kind { Live, Silent, Exception, BadCrc, OtherAddress };
-    struct Meter {
-        Kind kind = Kind::Live;
-        std::uint16_t reg2 = 0x0200;
-        std::uint16_t voltage = 1200;
-    };
-    std::map<int, Meter> meters;
-    int outstanding = 0;  // requests whose answer has not been fed
-    int overlapped = 0;   // requests sent while one was outstanding
-    std::vector<int> asked; // device of every frame sent
-
-    void attach(MemoryLink& link)
-    {
-        link.onSend = [this, &link](const QByteArray& bytes) {
-            const int id = quint8(bytes[0]);
-            asked.push_back(id);
-            if (outstanding > 0)
-                ++overlapped;
-            const auto it = meters.find(id);
-            if (it == meters.end() || it->second.kind == Kind::Silent) {
-                // Answered by nothing: outstanding until the timeout, which
-                // the session's own timer tells.
-                outstanding = 0;
-                return;
-            }
-            ++outstanding;
-            QByteArray answer;
-            if (bytes.size() == 8 && quint8(bytes[1]) == 0x06) {
-                answer = bytes; // a write's echo
-            } else {
-                const Meter& m = it->second;
-                ReplyFixture fixture;
-                fixture.device = std::uint8_t(m.kind == Kind::OtherAddress ? id + 100 : id);
-                fixture.set(0, std::uint16_t(id)).set(2, m.reg2).set(3, m.voltage);
-                answer = toBytes(fixture.bytes());
-                if (m.kind == Kind::Exception)
-                    answer = withCrc(QByteArray(1, char(id)) + hex("83 02"));
-                else if (m.kind == Kind::BadCrc)
-                    answer[answer.size() - 1] = char(answer.back() ^ 0x5A);
-            }
-            QTimer::singleShot(1, &link, [this, &link, answer] {
-                --outstanding;
-                link.feed(answer);
-            });
-        };
-    }
-};
 
 } // namespace
 
@@ -109,6 +42,7 @@ private slots:
     void answerWithAFaultIsNoSilence();
     void writeDuringPollingGoesToTheSelectedMeter();
     void heldPollerSendsNothing();
+    void freshReadWhilePollingTakesTheSelectedMeter();
     void roundsFollowThePeriod();
     void closedLineStopsThePoll();
 
@@ -330,6 +264,26 @@ void TestPoller::heldPollerSendsNothing()
     QCOMPARE(link_->sent().back().bytes, readRequest(2));
     poller_->release();
     QVERIFY(rounds(2));
+}
+
+void TestPoller::freshReadWhilePollingTakesTheSelectedMeter()
+{
+    // A backup's reading asked while a round's request to meter 1 is out.
+    bus_.meters = {{1, {Bus::Kind::Live, 0x0200, 1111}}, {2, {Bus::Kind::Live, 0x0200, 2222}},
+                   {3, {Bus::Kind::Live, 0x0200, 3333}}};
+    poller_->setDeviceIds({1, 2, 3});
+    poller_->setSelected(3);
+    poller_->start();
+    QVERIFY(rounds(1));
+    QVERIFY(QTest::qWaitFor([&] { return poller_->turnUnderWay() && bus_.asked.back() == 1; }, 2000));
+    FreshRead fresh(*session_);
+    QByteArray frame;
+    connect(&fresh, &FreshRead::finished, this, [&](const QByteArray& f) { frame = f; });
+    fresh.start();
+    QVERIFY(QTest::qWaitFor([&] { return !frame.isEmpty(); }, 2000));
+    QCOMPARE(quint8(frame[0]), quint8(3));
+    QCOMPARE(quint16(quint8(frame[9]) << 8 | quint8(frame[10])), quint16(3333));
+    QCOMPARE(bus_.overlapped, 0);
 }
 
 void TestPoller::roundsFollowThePeriod()
