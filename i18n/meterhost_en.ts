@@ -3057,4 +3057,149 @@ Without --yes and no confirmation the exit code is 1.</translation>
         <translation>Alarm settings note</translation>
     </message>
 </context>
+<context>
+    <name>MeterGridModel</name>
+    <message>
+        <source>仪表拒绝：异常码 %1</source>
+        <translation>Meter refused: exception code %1</translation>
+    </message>
+    <message>
+        <source>CRC 错误</source>
+        <translation>CRC error</translation>
+    </message>
+    <message>
+        <source>应答不完整</source>
+        <translation>Reply incomplete</translation>
+    </message>
+    <message>
+        <source>应答格式错误</source>
+        <translation>Malformed reply</translation>
+    </message>
+    <message>
+        <source>其他设备应答</source>
+        <translation>Another device answered</translation>
+    </message>
+    <message>
+        <source>应答无法识别</source>
+        <translation>Reply not recognised</translation>
+    </message>
+    <message>
+        <source>未读取</source>
+        <translation>Not read yet</translation>
+    </message>
+    <message>
+        <source>正常</source>
+        <translation>OK</translation>
+    </message>
+    <message>
+        <source>无应答（最后应答 %1）</source>
+        <translation>No answer (last answered %1)</translation>
+    </message>
+    <message>
+        <source>无应答</source>
+        <translation>No answer</translation>
+    </message>
+    <message>
+        <source>%1 秒前</source>
+        <translation>%1 s ago</translation>
+    </message>
+    <message>
+        <source>请求 %1 次，数据表 %2 张，故障 %3 次，无应答 %4 次</source>
+        <translation>%1 requests, %2 tables, %3 faults, %4 without answer</translation>
+    </message>
+    <message>
+        <source>ID</source>
+        <translation>ID</translation>
+    </message>
+    <message>
+        <source>名称</source>
+        <translation>Name</translation>
+    </message>
+    <message>
+        <source>电压</source>
+        <translation>Voltage</translation>
+    </message>
+    <message>
+        <source>电流</source>
+        <translation>Current</translation>
+    </message>
+    <message>
+        <source>功率</source>
+        <translation>Power</translation>
+    </message>
+    <message>
+        <source>温度</source>
+        <translation>Temperature</translation>
+    </message>
+    <message>
+        <source>剩余容量</source>
+        <translation>Remaining capacity</translation>
+    </message>
+    <message>
+        <source>百分比</source>
+        <translation>Percentage</translation>
+    </message>
+    <message>
+        <source>状态</source>
+        <translation>State</translation>
+    </message>
+    <message>
+        <source>更新于</source>
+        <translation>Updated</translation>
+    </message>
+</context>
+<context>
+    <name>MultiMeterWindow</name>
+    <message>
+        <source>查找仪表尚未找到仪表</source>
+        <translation>The meter finder has not found a meter yet</translation>
+    </message>
+    <message>
+        <source>多表总览</source>
+        <translation>Meters overview</translation>
+    </message>
+    <message>
+        <source>要添加的设备ID</source>
+        <translation>Device ID to add</translation>
+    </message>
+    <message>
+        <source>添加</source>
+        <translation>Add</translation>
+    </message>
+    <message>
+        <source>删除</source>
+        <translation>Remove</translation>
+    </message>
+    <message>
+        <source>删除选中的仪表</source>
+        <translation>Remove the selected meter</translation>
+    </message>
+    <message>
+        <source>加入查找结果</source>
+        <translation>Add the finder's finds</translation>
+    </message>
+    <message>
+        <source>仪表列表</source>
+        <translation>Meters</translation>
+    </message>
+    <message>
+        <source>提示</source>
+        <translation>Note</translation>
+    </message>
+    <message>
+        <source>设备ID %1 已在列表中</source>
+        <translation>Device ID %1 is already listed</translation>
+    </message>
+</context>
+<context>
+    <name>MultiMeterControls</name>
+    <message>
+        <source>多表</source>
+        <translation>Meters</translation>
+    </message>
+    <message>
+        <source>多表总览</source>
+        <translation>Meters overview</translation>
+    </message>
+</context>
 </TS>

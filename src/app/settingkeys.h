@@ -10,5 +10,7 @@ inline constexpr const char* Password = "Software\\QRVL_PM4\\meterPassword";
 // Microseconds of silence before each request beyond the line's 3.5
 // characters, for meters that need a longer gap between frames.
 inline constexpr const char* FrameGapUs = "Software\\QRVL_PM4\\frameGapUs";
+// The meters polled on the line, with their names (multimeter/meterlist.h).
+inline constexpr const char* Meters = "Software\\QRVL_PM4\\meters";
 
 } // namespace SettingKeys

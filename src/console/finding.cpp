@@ -4,6 +4,10 @@
 #include "console/lampwidget.h"
 #include "finder/finderdialog.h"
 #include "finder/portdiscovery.h"
+#include "multimeter/multimetercontrols.h"
+#include "console/registerlist.h"
+#include "registers/renderregisters.h"
+#include "session/periodtimer.h"
 #include "serial/serialchannel.h"
 
 #include <QComboBox>
@@ -13,6 +17,8 @@
 #include <QTimer>
 
 #include <functional>
+#include <string>
+#include <vector>
 
 using namespace ConversionRules;
 
@@ -99,6 +105,35 @@ void MainWindow::openFinder()
     finder_->show();
     finder_->raise();
     finder_->activateWindow();
+}
+
+void MainWindow::createMultiMeterButton()
+{
+    multiMeter = new MultiMeterControls(*session_, *store_, toolStripLayout, this);
+    multiMeter->setPeriodCheck([this] { return 时钟2->period(); });
+    multiMeter->finds = [this] {
+        std::vector<int> ids;
+        if (finder_)
+            for (const MeterFind& find : finder_->finds())
+                if (find.kind == AnswerKind::MeterReply)
+                    ids.push_back(find.deviceId);
+        return ids;
+    };
+    connect(multiMeter, &MultiMeterControls::meterChosen, this, &MainWindow::showMeter);
+}
+
+void MainWindow::showMeter(int deviceId)
+{
+    selectNumber(设备ID, deviceId);
+    multiMeter->setSelected(deviceId);
+    const MeterReading* reading = multiMeter->latest(deviceId);
+    if (!reading)
+        return;
+    std::vector<std::string> items;
+    items.reserve(reading->frame.size());
+    for (const std::uint8_t b : reading->frame)
+        items.push_back(std::to_string(b));
+    renderRegisters(items, state_, *超级列表框1);
 }
 
 void MainWindow::useFoundMeter(const MeterFind& find)

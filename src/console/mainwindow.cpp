@@ -24,6 +24,7 @@
 #include "serial/portname.h"
 #include "serial/portlink.h"
 #include "serial/serialchannel.h"
+#include "multimeter/multimetercontrols.h"
 #include "session/meterreading.h"
 #include "session/periodtimer.h"
 #include "settings/settingsstore.h"
@@ -174,7 +175,10 @@ MainWindow::MainWindow(AppState& state, QWidget* parent)
     staleWatch_.setSingleShot(true);
     connect(&staleWatch_, &QTimer::timeout, this, &MainWindow::checkStale);
 
-    connect(读取数据, &QPushButton::clicked, this, [this] { readRegisters(); });
+    connect(读取数据, &QPushButton::clicked, this, [this] {
+        if (!multiMeter->readRound())
+            readRegisters();
+    });
     connect(联机按钮, &QPushButton::clicked, this, &MainWindow::onConnectClicked);
     connect(串口模式切换, &QPushButton::clicked, this, &MainWindow::onModeSwitch);
     connect(发送密码, &QPushButton::clicked, this, &MainWindow::onSendPassword);
@@ -189,11 +193,11 @@ MainWindow::MainWindow(AppState& state, QWidget* parent)
     connect(超级列表框1, &RegisterList::editLeft, this, &MainWindow::onEditLeft);
     connect(串口号, &QComboBox::currentIndexChanged, this, &MainWindow::showPortToolTips);
     connect(设备ID, &QComboBox::currentIndexChanged, this,
-            [this] { session_->setDeviceId(ConversionRules::textToInt(deviceIdText().toStdString())); });
+            [this] { multiMeter->setSelected(ConversionRules::textToInt(deviceIdText().toStdString())); });
 
     // All controls exist and no event has been handled yet.
     onCreated();
-    session_->setDeviceId(ConversionRules::textToInt(deviceIdText().toStdString()));
+    multiMeter->setSelected(ConversionRules::textToInt(deviceIdText().toStdString()));
     超级列表框1->fitColumnTo(1, widestValueTexts(state_));
     retranslate();
     orderTabs();
@@ -203,6 +207,9 @@ MainWindow::~MainWindow()
 {
     // The channels refer to the settings and feed the session: they go first.
     delete finder_;
+    // Its poller works on the session.
+    delete multiMeter;
+    multiMeter = nullptr;
     delete session_;
     session_ = nullptr;
     delete link_;
@@ -313,8 +320,9 @@ void MainWindow::createToolStrip()
     connect(session_, &LineSession::reading, logControls,
             [log = logControls](const MeterReading& reading) { log->onTableRendered(reading.bytes(), reading.lineTimeUs); });
     trendControls = new TrendControls([log = logControls] { return log->folder(); }, toolStripLayout, this);
-    connect(session_, &LineSession::reading, trendControls, [trend = trendControls](const MeterReading& reading) {
-        trend->onTableRendered(reading.bytes(), reading.lineTimeUs);
+    connect(session_, &LineSession::reading, trendControls, [this](const MeterReading& reading) {
+        if (multiMeter->shows(reading.deviceId))
+            trendControls->onTableRendered(reading.bytes(), reading.lineTimeUs);
     });
     connect(session_, &LineSession::readingsInterrupted, trendControls, &TrendControls::onReadingsInterrupted);
     connect(session_, &LineSession::replyDiscarded, trendControls, [trend = trendControls] { trend->onReadingsInterrupted(); });
@@ -324,6 +332,8 @@ void MainWindow::createToolStrip()
     toolStripLayout->addWidget(linkMonitor->button());
     createFinderButton();
     createPortSettingsMenu();
+    createMultiMeterButton();
+    logControls->severalMeters = [this] { return multiMeter->several(); };
     new BackupTool(*this, toolStrip);
 #ifdef METERHOST_MQTT
     auto* mqtt = new MqttControls(*settings_, toolStripLayout, this);
@@ -527,6 +537,7 @@ void MainWindow::retranslate()
     alarmControls->retranslate();
     findMeterButton->setText(tr("查找仪表"));
     findMeterButton->setAccessibleName(findMeterButton->text());
+    multiMeter->retranslate();
     linkMonitor->retranslate();
     languageButton->setText(tr("English"));
 

@@ -30,6 +30,7 @@ class AlarmControls;
 class LampWidget;
 class LinkMonitor;
 class LogControls;
+class MultiMeterControls;
 class PeriodTimer;
 class RegisterList;
 class FinderDialog;
@@ -166,6 +167,8 @@ public:
     QPushButton* findMeterButton = nullptr;
     // The traffic monitor's button and the link counters in the strip.
     LinkMonitor* linkMonitor = nullptr;
+    // "多表": the meters of the line, polled in turn, and their overview.
+    MultiMeterControls* multiMeter = nullptr;
     // In the tool strip: a table out of date, an edit that was not written.
     QLabel* statusNote = nullptr;
 
@@ -214,6 +217,7 @@ private:
     void watchGateway();
     void createPortSettingsMenu();
     void openPortSettings();
+    void createMultiMeterButton();
     void fitTexts();
     void orderTabs();
     void onLanguageClicked();
@@ -226,7 +230,10 @@ private:
     void onAnswerOverdue();
     void onReadAsked();
     void onReading(const MeterReading& reading);
-    void onReadingReady();
+    void onReadingReady(const MeterReading& reading);
+    // A meter chosen in the overview: the device-ID list follows and the
+    // table shows its latest reading from the poll.
+    void showMeter(int deviceId);
     void onDiscarded(int fault, int detail);
     void onWriteFinished(int address, int value, LineSession::WriteOutcome outcome, int detail);
     void checkStale();

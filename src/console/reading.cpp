@@ -6,6 +6,7 @@
 #include "console/statusnotes.h"
 #include "link/linetime.h"
 #include "modbus/replyassembly.h"
+#include "multimeter/multimetercontrols.h"
 #include "registers/renderregisters.h"
 #include "session/linesession.h"
 #include "session/periodtimer.h"
@@ -91,6 +92,11 @@ void MainWindow::onSecondsChanged()
 
 void MainWindow::onAutoReadTick()
 {
+    // Listed meters are read in rounds at the timer's period.
+    if (multiMeter->active()) {
+        multiMeter->tick(时钟2->period());
+        return;
+    }
     session_->tick();
 }
 
@@ -113,6 +119,9 @@ void MainWindow::onReadAsked()
 
 void MainWindow::onReading(const MeterReading& reading)
 {
+    // The table and its age are the selected meter's.
+    if (!multiMeter->shows(reading.deviceId))
+        return;
     readSinceTable_ = false;
     sinceTable_.start();
     staleWatch_.stop();
@@ -120,8 +129,10 @@ void MainWindow::onReading(const MeterReading& reading)
     emit tableRendered(reading.bytes(), reading.lineTimeUs);
 }
 
-void MainWindow::onReadingReady()
+void MainWindow::onReadingReady(const MeterReading& reading)
 {
+    if (!multiMeter->shows(reading.deviceId))
+        return;
     renderRegisters(session_->assembly().replyItems, state_, *超级列表框1);
 }
 

@@ -64,6 +64,9 @@ public:
     QPushButton* useButton = nullptr;
     QPushButton* closeButton = nullptr;
 
+    // What the scan found and the list shows.
+    const std::vector<MeterFind>& finds() const { return shownFinds_; }
+
 signals:
     void useRequested(const MeterFind& find);
 

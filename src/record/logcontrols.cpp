@@ -138,7 +138,7 @@ void LogControls::onToggled(bool on)
             showLines(log_->lineCount());
         return;
     }
-    if (!log_->start(folder())) {
+    if (!log_->start(folder(), severalMeters && severalMeters())) {
         onFailed(log_->failure());
         return;
     }

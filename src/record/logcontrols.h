@@ -6,6 +6,7 @@
 #include <QTimer>
 
 #include <cstdint>
+#include <functional>
 
 class QBoxLayout;
 class QCheckBox;
@@ -37,6 +38,8 @@ public:
     void onTableRendered(const QByteArray& frame, qint64 lineTimeUs);
 
     MeasurementLog& log() const { return *log_; }
+    // Whether several meters are read: a log begun then has the device column.
+    std::function<bool()> severalMeters;
 
     QCheckBox* check = nullptr;
     QToolButton* label = nullptr;
