@@ -59,7 +59,7 @@ const char* const Title = QT_TRANSLATE_NOOP("MainWindow", "[Quorvel]QRVL_PM2é«˜ç
 const char* const DefaultPassword = "9735";
 
 // Beside a strip button's caption, each side.
-constexpr int StripButtonPadding = 4;
+constexpr int StripButtonPadding = 3;
 
 QString fromView(std::string_view text)
 {
@@ -313,7 +313,7 @@ void MainWindow::createToolStrip()
     toolStripLayout = new QHBoxLayout(toolStrip);
     toolStripLayout->setContentsMargins(2, 2, 2, 2);
     // Room for every control of the strip and the counters' widest text.
-    toolStripLayout->setSpacing(5);
+    toolStripLayout->setSpacing(4);
     // Controls go in from the left in this order: the log, the trend and
     // traffic windows, the meter finder, backup and restore, the language.
     logControls = new LogControls(*settings_, toolStripLayout, this);
