@@ -3,6 +3,7 @@
 // the register map renders them, the CSV as the window's log writes the same
 // frame, and the exit code of each failure.
 #include "cliprocess.h"
+#include "pymodbusline.h"
 #include "simprocess.h"
 
 #include "link/linetime.h"
@@ -24,8 +25,6 @@
 #include <csignal>
 
 namespace {
-
-const QString python = QStringLiteral("/usr/bin/python3");
 
 // meter-sim's start values (meter-sim --help), register 0 being its --id.
 const int StartValues[42] = {1,    0,     515, 1248, 1500, 253, 187, 950,  123,   1000, 144,   9500, 1460, 1050,
@@ -50,17 +49,6 @@ const QStringList FrozenNumbers = QStringLiteral(
                                       .split(u',');
 
 const QRegularExpression IsoTime(QStringLiteral(R"(^\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d\.\d{3}(Z|[+-]\d\d:\d\d)$)"));
-
-bool waitForFile(const QString& path, int timeoutMs)
-{
-    QDeadlineTimer deadline(timeoutMs);
-    while (!QFileInfo::exists(path)) {
-        if (deadline.hasExpired())
-            return false;
-        QThread::msleep(20);
-    }
-    return true;
-}
 
 } // namespace
 
@@ -353,45 +341,19 @@ void TestCliRead::noQtGuiAndNoDisplay()
 void TestCliRead::pymodbusMetersValues()
 {
     // pymodbus's serial server on one end of a socat pair of pseudo-terminals, the CLI on the other.
-    QTemporaryDir line;
-    QVERIFY(line.isValid());
-    const QString meterSide = line.filePath("meter");
-    const QString hostSide = line.filePath("host");
-    QProcess socat;
-    socat.start(QStringLiteral("socat"), {"pty,raw,echo=0,link=" + meterSide, "pty,raw,echo=0,link=" + hostSide});
-    const auto stopSocat = qScopeGuard([&] {
-        socat.terminate();
-        if (!socat.waitForFinished(5000))
-            socat.kill();
-        socat.waitForFinished();
-    });
-    QVERIFY2(socat.waitForStarted(), "socat missing: scripts/deps.sh installs it");
-    QVERIFY(waitForFile(meterSide, 5000) && waitForFile(hostSide, 5000));
-
     // Values that no rule of ours could make up: every register different,
     // beyond 32767 too, and an address other than 1.
     const int id = 17;
-    QStringList arguments{QStringLiteral(METERHOST_CLI_TEST_DIR "/pymodbus_meter.py"), meterSide, QString::number(id)};
+    QStringList arguments{QString::number(id)};
     std::vector<int> values;
     for (int r = 0; r < 42; ++r) {
         values.push_back((r * 1543 + 211 + (r % 3 == 0 ? 32768 : 0)) % 65536);
         arguments << QString::number(values.back());
     }
-    QProcess server;
-    server.start(python, arguments);
-    const auto stopServer = qScopeGuard([&] {
-        server.terminate();
-        if (!server.waitForFinished(5000))
-            server.kill();
-        server.waitForFinished();
-    });
-    QVERIFY(server.waitForStarted());
-    QDeadlineTimer ready(15000);
-    while (!server.canReadLine() && !ready.hasExpired() && server.state() == QProcess::Running)
-        server.waitForReadyRead(200);
-    QVERIFY2(server.canReadLine() && server.readLine().trimmed() == "ready",
-             qPrintable("pymodbus did not start (scripts/deps.sh installs python3-pymodbus and python3-serial-asyncio): "
-                        + QString::fromUtf8(server.readAllStandardError())));
+    PymodbusLine line;
+    const QString failed = line.start(QStringLiteral(METERHOST_CLI_TEST_DIR "/pymodbus_meter.py"), arguments);
+    QVERIFY2(failed.isEmpty(), qPrintable(failed));
+    const QString hostSide = line.hostSide();
 
     const CliResult read = runCli(config(), {"read", "--port", hostSide, "--id", QString::number(id), "--format", "json"});
     QVERIFY2(read.finished && read.exitCode == 0, qPrintable(read.describe()));

@@ -2,6 +2,7 @@
 // and CSV, log's device column, against meter-sim --id and against pymodbus
 // serving several slave contexts on one pseudo-terminal.
 #include "cliprocess.h"
+#include "pymodbusline.h"
 #include "simprocess.h"
 
 #include <QDeadlineTimer>
@@ -14,19 +15,6 @@
 #include <QThread>
 
 namespace {
-
-const QString python = QStringLiteral("/usr/bin/python3");
-
-bool waitForFile(const QString& path, int timeoutMs)
-{
-    QDeadlineTimer deadline(timeoutMs);
-    while (!QFileInfo::exists(path)) {
-        if (deadline.hasExpired())
-            return false;
-        QThread::msleep(20);
-    }
-    return true;
-}
 
 // One meter of the array as a line of text, to compare rows at once:
 // "1 12.48 V 1.5 A" or "7 no answer" or "1 refused 2".
@@ -221,21 +209,6 @@ void TestCliSeveral::logWritesEveryMeterWithItsDevice()
 
 void TestCliSeveral::pymodbusMetersOnOneLine()
 {
-    QTemporaryDir line;
-    QVERIFY(line.isValid());
-    const QString meterSide = line.filePath("meter");
-    const QString hostSide = line.filePath("host");
-    QProcess socat;
-    socat.start(QStringLiteral("socat"), {"pty,raw,echo=0,link=" + meterSide, "pty,raw,echo=0,link=" + hostSide});
-    const auto stopSocat = qScopeGuard([&] {
-        socat.terminate();
-        if (!socat.waitForFinished(5000))
-            socat.kill();
-        socat.waitForFinished();
-    });
-    QVERIFY2(socat.waitForStarted(), "socat missing: scripts/deps.sh installs it");
-    QVERIFY(waitForFile(meterSide, 5000) && waitForFile(hostSide, 5000));
-
     // Two meters with a different register 2: 0x0203 (voltage 2 decimals,
     // current 3) and 0x0112 (voltage 1 decimal, current negative with 2).
     const auto values = [](int id, int reg2, int salt) {
@@ -244,21 +217,11 @@ void TestCliSeveral::pymodbusMetersOnOneLine()
             v << QString::number(r == 0 ? id : r == 2 ? reg2 : r == 3 ? 1248 : r == 4 ? 1500 : (r * 977 + salt) % 65536);
         return QStringLiteral("%1=%2").arg(id).arg(v.join(u','));
     };
-    QProcess server;
-    server.start(python, {QStringLiteral(METERHOST_CLI_TEST_DIR "/pymodbus_meters.py"), meterSide, values(3, 0x0203, 11),
-                          values(17, 0x0112, 29)});
-    const auto stopServer = qScopeGuard([&] {
-        server.terminate();
-        if (!server.waitForFinished(5000))
-            server.kill();
-        server.waitForFinished();
-    });
-    QVERIFY(server.waitForStarted());
-    QDeadlineTimer ready(15000);
-    while (!server.canReadLine() && !ready.hasExpired() && server.state() == QProcess::Running)
-        server.waitForReadyRead(200);
-    QVERIFY2(server.canReadLine() && server.readLine().trimmed() == "ready",
-             qPrintable("pymodbus did not start: " + QString::fromUtf8(server.readAllStandardError())));
+    PymodbusLine line;
+    const QString failed = line.start(QStringLiteral(METERHOST_CLI_TEST_DIR "/pymodbus_meters.py"),
+                                      {values(3, 0x0203, 11), values(17, 0x0112, 29)});
+    QVERIFY2(failed.isEmpty(), qPrintable(failed));
+    const QString hostSide = line.hostSide();
 
     const CliResult read = runCli(config_.path(), {"read", "--port", hostSide, "--id", "3,200,17", "--timeout", "300",
                                                    "--format", "json"});

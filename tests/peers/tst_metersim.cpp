@@ -1,3 +1,4 @@
+#include "../bitwisecrc.h"
 #include "simprocess.h"
 
 #include <QElapsedTimer>
@@ -35,18 +36,9 @@ QByteArray with(QByteArray frame, int offset, char value)
     return frame;
 }
 
-// CRC-16/MODBUS worked bit by bit, for the frames the tests build.
 QByteArray withCrc(QByteArray body)
 {
-    quint16 crc = 0xFFFF;
-    for (const char c : body) {
-        crc ^= quint8(c);
-        for (int bit = 0; bit < 8; ++bit)
-            crc = (crc & 1) ? quint16((crc >> 1) ^ 0xA001) : quint16(crc >> 1);
-    }
-    body.append(char(crc & 0xFF));
-    body.append(char(crc >> 8));
-    return body;
+    return withBitwiseCrc(std::move(body));
 }
 
 QByteArray readOf(int id)

@@ -4,6 +4,7 @@
 // answers its own address only, a moment after the request has gone, so that
 // a request sent before the answer is seen as an overlap.
 #include "link/memorylink.h"
+#include "../bitwisecrc.h"
 #include "../registers/replyfixture.h"
 
 #include <QByteArray>
@@ -14,18 +15,9 @@
 
 namespace MemoryBusDetail {
 
-// CRC-16/MODBUS worked bit by bit, apart from the program's table.
 inline QByteArray withCrc(QByteArray body)
 {
-    quint16 crc = 0xFFFF;
-    for (const char c : body) {
-        crc ^= quint8(c);
-        for (int bit = 0; bit < 8; ++bit)
-            crc = (crc & 1) ? quint16((crc >> 1) ^ 0xA001) : quint16(crc >> 1);
-    }
-    body.append(char(crc & 0xFF));
-    body.append(char(crc >> 8));
-    return body;
+    return withBitwiseCrc(std::move(body));
 }
 
 } // namespace MemoryBusDetail

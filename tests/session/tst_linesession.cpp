@@ -1,3 +1,4 @@
+#include "../bitwisecrc.h"
 #include "app/appstate.h"
 #include "link/memorylink.h"
 #include "modbus/replyassembly.h"
@@ -21,19 +22,9 @@ QByteArray hex(const char* text)
     return QByteArray::fromHex(QByteArray(text));
 }
 
-// CRC-16/MODBUS worked bit by bit, apart from the program's table: the
-// requests the session sends are checked against it.
 QByteArray withCrc(QByteArray body)
 {
-    quint16 crc = 0xFFFF;
-    for (const char c : body) {
-        crc ^= quint8(c);
-        for (int bit = 0; bit < 8; ++bit)
-            crc = (crc & 1) ? quint16((crc >> 1) ^ 0xA001) : quint16(crc >> 1);
-    }
-    body.append(char(crc & 0xFF));
-    body.append(char(crc >> 8));
-    return body;
+    return withBitwiseCrc(std::move(body));
 }
 
 const QByteArray ReadRequest = hex("0103 0000 002A C415");
