@@ -59,7 +59,7 @@ const char* const Title = QT_TRANSLATE_NOOP("MainWindow", "[Quorvel]QRVL_PM2é«˜ç
 const char* const DefaultPassword = "9735";
 
 // Beside a strip button's caption, each side.
-constexpr int StripButtonPadding = 3;
+constexpr int StripButtonPadding = 2;
 
 QString fromView(std::string_view text)
 {

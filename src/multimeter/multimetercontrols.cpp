@@ -8,7 +8,8 @@
 #include <QBoxLayout>
 #include <QEvent>
 #include <QLabel>
-#include <QPushButton>
+#include <QStyle>
+#include <QToolButton>
 
 namespace {
 
@@ -31,10 +32,12 @@ MultiMeterControls::MultiMeterControls(LineSession& session, SettingsStore& stor
     connect(poller_.get(), &Poller::roundFinished, this, &MultiMeterControls::onRoundFinished);
     connect(&ages_, &QTimer::timeout, model_.get(), &MeterGridModel::refreshAll);
 
-    button = new QPushButton(window);
+    button = new QToolButton(window);
     button->setObjectName(QStringLiteral("multiMeterButton"));
+    button->setIcon(window->style()->standardIcon(QStyle::SP_FileDialogDetailedView));
+    button->setToolButtonStyle(Qt::ToolButtonIconOnly);
     layout->addWidget(button);
-    connect(button, &QPushButton::clicked, this, &MultiMeterControls::openWindow);
+    connect(button, &QToolButton::clicked, this, &MultiMeterControls::openWindow);
     retranslate();
 }
 
@@ -46,6 +49,7 @@ MultiMeterControls::~MultiMeterControls()
 void MultiMeterControls::retranslate()
 {
     button->setText(tr("多表"));
+    button->setToolTip(tr("多表总览"));
     button->setAccessibleName(tr("多表总览"));
 }
 

@@ -16,7 +16,7 @@ class MeterGridModel;
 class MultiMeterWindow;
 class Poller;
 class QBoxLayout;
-class QPushButton;
+class QToolButton;
 class QWidget;
 class SettingsStore;
 
@@ -60,7 +60,8 @@ public:
     MeterGridModel& gridModel() const { return *model_; }
     MeterList& list() { return list_; }
     MultiMeterWindow* window() const;
-    QPushButton* button = nullptr;
+    // An icon, the strip being full, with the caption as its text and tooltip.
+    QToolButton* button = nullptr;
 
     // The button's caption in the current language (the main window's
     // language change calls it before it fits the strip's buttons).

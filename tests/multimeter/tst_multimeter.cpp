@@ -14,6 +14,7 @@
 #include <QColor>
 #include <QHBoxLayout>
 #include <QPushButton>
+#include <QToolButton>
 #include <QSettings>
 #include <QSpinBox>
 #include <QTableView>

@@ -15,6 +15,7 @@
 #include <QLineEdit>
 #include <QProcess>
 #include <QPushButton>
+#include <QToolButton>
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QTreeWidget>
