@@ -47,6 +47,31 @@ Alarm::Event eventOf(Alarm::Kind kind, Alarm::Quantity q, double limit, bool neg
     return e;
 }
 
+// The columns of one event, first in the tables of texts and of lines: its
+// kind and quantity, the limit, and the value as sign, digits and decimals.
+void addEventColumns()
+{
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<int>("quantity");
+    QTest::addColumn<double>("limit");
+    QTest::addColumn<bool>("negative");
+    QTest::addColumn<uint>("magnitude");
+    QTest::addColumn<int>("decimals");
+    QTest::addColumn<bool>("raised");
+}
+
+Alarm::Event fetchedEvent()
+{
+    QFETCH(int, kind);
+    QFETCH(int, quantity);
+    QFETCH(double, limit);
+    QFETCH(bool, negative);
+    QFETCH(uint, magnitude);
+    QFETCH(int, decimals);
+    QFETCH(bool, raised);
+    return eventOf(Alarm::Kind(kind), Alarm::Quantity(quantity), limit, negative, magnitude, decimals, raised);
+}
+
 QByteArray contentsOf(const QString& path)
 {
     QFile file(path);
@@ -69,13 +94,7 @@ void TestAlarmFiles::texts_data()
 {
     using Alarm::Kind;
     using Alarm::Quantity;
-    QTest::addColumn<int>("kind");
-    QTest::addColumn<int>("quantity");
-    QTest::addColumn<double>("limit");
-    QTest::addColumn<bool>("negative");
-    QTest::addColumn<uint>("magnitude");
-    QTest::addColumn<int>("decimals");
-    QTest::addColumn<bool>("raised");
+    addEventColumns();
     QTest::addColumn<QString>("text");
 
     QTest::newRow("voltage low") << int(Kind::Low) << int(Quantity::Voltage) << 11.5 << false << 1142u << 2 << true
@@ -102,30 +121,15 @@ void TestAlarmFiles::texts_data()
 
 void TestAlarmFiles::texts()
 {
-    QFETCH(int, kind);
-    QFETCH(int, quantity);
-    QFETCH(double, limit);
-    QFETCH(bool, negative);
-    QFETCH(uint, magnitude);
-    QFETCH(int, decimals);
-    QFETCH(bool, raised);
     QFETCH(QString, text);
-    QCOMPARE(AlarmTexts::text(eventOf(Alarm::Kind(kind), Alarm::Quantity(quantity), limit, negative, magnitude,
-                                      decimals, raised)),
-             text);
+    QCOMPARE(AlarmTexts::text(fetchedEvent()), text);
 }
 
 void TestAlarmFiles::eventLines_data()
 {
     using Alarm::Kind;
     using Alarm::Quantity;
-    QTest::addColumn<int>("kind");
-    QTest::addColumn<int>("quantity");
-    QTest::addColumn<double>("limit");
-    QTest::addColumn<bool>("negative");
-    QTest::addColumn<uint>("magnitude");
-    QTest::addColumn<int>("decimals");
-    QTest::addColumn<bool>("raised");
+    addEventColumns();
     QTest::addColumn<int>("offsetSeconds");
     QTest::addColumn<QByteArray>("line");
 
@@ -146,18 +150,9 @@ void TestAlarmFiles::eventLines_data()
 
 void TestAlarmFiles::eventLines()
 {
-    QFETCH(int, kind);
-    QFETCH(int, quantity);
-    QFETCH(double, limit);
-    QFETCH(bool, negative);
-    QFETCH(uint, magnitude);
-    QFETCH(int, decimals);
-    QFETCH(bool, raised);
     QFETCH(int, offsetSeconds);
     QFETCH(QByteArray, line);
-    const Alarm::Event e =
-        eventOf(Alarm::Kind(kind), Alarm::Quantity(quantity), limit, negative, magnitude, decimals, raised);
-    QCOMPARE(QByteArray::fromStdString(EventLog::line(e, SomeMs, offsetSeconds)), line);
+    QCOMPARE(QByteArray::fromStdString(EventLog::line(fetchedEvent(), SomeMs, offsetSeconds)), line);
 }
 
 void TestAlarmFiles::eventsFileGrowsAcrossStarts()

@@ -51,6 +51,24 @@ ReadingNumbers::Reading readingOf(Quantity q, const QString& shown)
     return ReadingNumbers::numbersOf(registers);
 }
 
+// A reading of a voltage and a temperature, as the table shows them.
+ReadingNumbers::Reading readingOf(const QString& voltage, const QString& temperature)
+{
+    ReadingNumbers::Reading reading = readingOf(Quantity::Voltage, voltage);
+    const auto t = std::size_t(Alarm::registerOf(Quantity::Temperature));
+    reading[t] = readingOf(Quantity::Temperature, temperature)[t];
+    return reading;
+}
+
+// Voltage below 11.5 V, temperature above 45 °C.
+Alarm::Rules lowVoltageHighTemperature()
+{
+    Alarm::Rules rules;
+    rules.of(Quantity::Voltage).low = 11.5;
+    rules.of(Quantity::Temperature).high = 45;
+    return rules;
+}
+
 QString eventText(const Alarm::Event& e)
 {
     const char kind = e.kind == Alarm::Kind::Low ? 'L' : e.kind == Alarm::Kind::High ? 'H' : 'N';
@@ -210,12 +228,9 @@ void TestAlarmRules::rulesOfTheCommandLine()
 
 void TestAlarmRules::changedLimitClearsItsAlarm()
 {
-    Alarm::Rules rules;
-    rules.of(Quantity::Voltage).low = 11.5;
-    rules.of(Quantity::Temperature).high = 45;
+    const Alarm::Rules rules = lowVoltageHighTemperature();
     Alarm::Watch watch(1, rules);
-    auto reading = readingOf(Quantity::Voltage, QStringLiteral("11.42"));
-    reading[5] = readingOf(Quantity::Temperature, QStringLiteral("50.0"))[5];
+    const auto reading = readingOf(QStringLiteral("11.42"), QStringLiteral("50.0"));
     QCOMPARE(watch.onReading(0, reading).size(), 2u);
 
     // The voltage limit goes; the temperature limit only changes its delay.
@@ -240,15 +255,10 @@ void TestAlarmRules::changedLimitClearsItsAlarm()
 
 void TestAlarmRules::activeAlarmsInTheOrderRaised()
 {
-    Alarm::Rules rules;
-    rules.of(Quantity::Voltage).low = 11.5;
-    rules.of(Quantity::Temperature).high = 45;
-    Alarm::Watch watch(1, rules);
-    auto hot = readingOf(Quantity::Voltage, QStringLiteral("12.00"));
-    hot[5] = readingOf(Quantity::Temperature, QStringLiteral("50.0"))[5];
+    Alarm::Watch watch(1, lowVoltageHighTemperature());
+    const auto hot = readingOf(QStringLiteral("12.00"), QStringLiteral("50.0"));
     watch.onReading(0, hot);
-    auto both = hot;
-    both[3] = readingOf(Quantity::Voltage, QStringLiteral("11.00"))[3];
+    const auto both = readingOf(QStringLiteral("11.00"), QStringLiteral("50.0"));
     watch.onReading(1, both);
     for (int n = 0; n < Alarm::Watch::NoAnswerRequests; ++n)
         watch.onAnswerOverdue(2 + n);
