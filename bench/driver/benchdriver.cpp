@@ -14,7 +14,8 @@
 // then closes the window, so the program exits as after a click on close.
 // Without period the window is only shown and closed again (start-up figure).
 
-// trend=24小时 also opens the trend window on that span before connecting.
+// trend=24小时 also opens the trend window on that span before connecting,
+// monitor=1 the traffic monitor; period=0 connects and reads nothing.
 // turnaround=1 also follows the window's bytesReceived and requestSent line
 // times (where the window has them) and adds, as medians over the cycles,
 //   answer_us=N reply_us=N turnaround_us=N turnaround_p90_us=N cycles=N
@@ -192,6 +193,13 @@ private:
         // trend=SPAN opens the trend window and clicks the span button of that name ("24小时").
         if (options_.contains(QStringLiteral("trend")))
             openTrend(options_.value(QStringLiteral("trend")));
+        // monitor=1 opens the traffic monitor.
+        if (options_.value(QStringLiteral("monitor")) == QLatin1String("1")) {
+            if (auto* button = window_->findChild<QAbstractButton*>(QStringLiteral("monitorButton")))
+                button->click();
+            else
+                qWarning("meterbench: no button monitorButton");
+        }
         window_->findChild<QAbstractButton*>(QStringLiteral("联机按钮"))->click();
         window_->findChild<QLineEdit*>(QStringLiteral("隔几秒"))->setText(options_.value(QStringLiteral("period")));
         window_->findChild<QCheckBox*>(QStringLiteral("自动读取选择框"))->click();
