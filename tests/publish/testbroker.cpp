@@ -51,6 +51,19 @@ TestBroker::~TestBroker()
     kill();
 }
 
+bool TestBroker::requirePassword(const QString& user, const QString& password)
+{
+    const QString file = dir_.filePath(QStringLiteral("passwd"));
+    QProcess passwd;
+    passwd.setProcessChannelMode(QProcess::ForwardedChannels);
+    passwd.start(QStringLiteral("mosquitto_passwd"), {QStringLiteral("-b"), QStringLiteral("-c"), file, user, password});
+    if (!passwd.waitForFinished(10000) || passwd.exitCode() != 0)
+        return false;
+    lines_ << QStringLiteral("password_file ") + file;
+    clientExtra_ << QStringLiteral("-u") << user << QStringLiteral("-P") << password;
+    return true;
+}
+
 bool TestBroker::start()
 {
     QFile conf(dir_.filePath(QStringLiteral("mosquitto.conf")));

@@ -13,6 +13,9 @@ class TestBroker {
 public:
     explicit TestBroker(QStringList listenerLines = {});
     ~TestBroker();
+    // Lets only this user in (a password file made by mosquitto_passwd); the
+    // clients of clientArguments() log in as it. Before start().
+    bool requirePassword(const QString& user, const QString& password);
     // Starts it and waits until it accepts connections.
     bool start();
     // SIGKILL, as a broker that crashes or a network that goes.

@@ -96,12 +96,8 @@ void TestCliMqtt::password()
     QFETCH(int, exitCode);
     QFETCH(QByteArray, said);
     QTemporaryDir dir;
-    const QString users = dir.filePath(QStringLiteral("passwd"));
-    QProcess passwd;
-    passwd.start(QStringLiteral("mosquitto_passwd"), {QStringLiteral("-b"), QStringLiteral("-c"), users, QStringLiteral("meter"), QStringLiteral("right horse")});
-    QVERIFY(passwd.waitForFinished(10000) && passwd.exitCode() == 0);
-    TestBroker broker({QStringLiteral("password_file ") + users});
-    broker.setClientArguments({QStringLiteral("-u"), QStringLiteral("meter"), QStringLiteral("-P"), QStringLiteral("right horse")});
+    TestBroker broker;
+    QVERIFY(broker.requirePassword(QStringLiteral("meter"), QStringLiteral("right horse")));
     QVERIFY(broker.start());
     Subscriber sub(broker, QStringLiteral("pw/#"));
     QVERIFY(sub.ready(broker));

@@ -8,6 +8,7 @@
 #include <QCheckBox>
 #include <QFile>
 #include <QHBoxLayout>
+#include <QInputDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QProcess>
@@ -63,6 +64,7 @@ private slots:
     void testConnection_data();
     void testConnection();
     void liveState();
+    void passwordAskedWhereTheKeychainHasNone();
 };
 
 void TestMqttDialog::controlsAreNamed()
@@ -123,12 +125,8 @@ void TestMqttDialog::testConnection()
     QFETCH(QString, password);
     QFETCH(bool, brokerUp);
     QFETCH(QString, said);
-    QTemporaryDir dir;
-    const QString users = dir.filePath(QStringLiteral("passwd"));
-    QProcess passwd;
-    passwd.start(QStringLiteral("mosquitto_passwd"), {QStringLiteral("-b"), QStringLiteral("-c"), users, QStringLiteral("meter"), QStringLiteral("right horse")});
-    QVERIFY(passwd.waitForFinished(10000) && passwd.exitCode() == 0);
-    TestBroker broker({QStringLiteral("password_file ") + users});
+    TestBroker broker;
+    QVERIFY(broker.requirePassword(QStringLiteral("meter"), QStringLiteral("right horse")));
     if (brokerUp)
         QVERIFY(broker.start());
     Strip strip;
@@ -165,6 +163,44 @@ void TestMqttDialog::liveState()
     QVERIFY(!strip.controls.publisher());
     QVERIFY(QTest::qWaitFor([&] { return sub.on("live/20210928-3-01234/availability").constLast().payload == "offline"; }, 5000));
     QCOMPARE(d->state->text(), QStringLiteral("未启用"));
+}
+
+void TestMqttDialog::passwordAskedWhereTheKeychainHasNone()
+{
+    TestBroker broker;
+    QVERIFY(broker.requirePassword(QStringLiteral("meter"), Secret));
+    QVERIFY(broker.start());
+    Subscriber sub(broker, QStringLiteral("asked/#"));
+    QVERIFY(sub.ready(broker));
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("QRVL_PM4.conf"));
+    {
+        QSettings s(path, QSettings::IniFormat);
+        s.beginGroup(QStringLiteral("mqtt"));
+        s.setValue(QStringLiteral("enabled"), QStringLiteral("true"));
+        s.setValue(QStringLiteral("url"), QStringLiteral("mqtt://127.0.0.1:%1").arg(broker.port()));
+        s.setValue(QStringLiteral("user"), QStringLiteral("meter"));
+        s.setValue(QStringLiteral("prefix"), QStringLiteral("asked"));
+        s.endGroup();
+    }
+    QSettings settings(path, QSettings::IniFormat);
+    QWidget window;
+    auto* layout = new QHBoxLayout(&window);
+    // No keychain here holds this user's password (there may be no keychain
+    // at all): it is asked for, and nothing publishes until it is given.
+    MqttControls controls(settings, layout, &window);
+    QInputDialog* prompt = nullptr;
+    QTRY_VERIFY_WITH_TIMEOUT((prompt = window.findChild<QInputDialog*>(QStringLiteral("mqttPasswordPrompt"))), 10000);
+    QCOMPARE(prompt->textEchoMode(), QLineEdit::Password);
+    QVERIFY(!controls.publisher());
+    prompt->setTextValue(Secret);
+    prompt->accept();
+    QVERIFY(controls.publisher());
+    controls.onReading(readingOf(simReply()));
+    QVERIFY(sub.waitFor("asked/20210928-3-01234/state", 1));
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QVERIFY(!file.readAll().contains(Secret.toUtf8()));
 }
 
 QTEST_MAIN(TestMqttDialog)

@@ -415,11 +415,8 @@ void TestPublisher::password()
 {
     QFETCH(QString, password);
     QFETCH(bool, connects);
-    QTemporaryDir dir;
-    const QString file = dir.filePath(QStringLiteral("passwd"));
-    QVERIFY(run(QStringLiteral("mosquitto_passwd"), {QStringLiteral("-b"), QStringLiteral("-c"), file, QStringLiteral("meter"), QStringLiteral("right horse")}, dir.path()));
-    TestBroker broker({QStringLiteral("password_file ") + file});
-    broker.setClientArguments({QStringLiteral("-u"), QStringLiteral("meter"), QStringLiteral("-P"), QStringLiteral("right horse")});
+    TestBroker broker;
+    QVERIFY(broker.requirePassword(QStringLiteral("meter"), QStringLiteral("right horse")));
     QVERIFY(broker.start());
     const QByteArray topic = (QStringLiteral("auth/") + Meter + QStringLiteral("/state")).toUtf8();
     Subscriber sub(broker, QString::fromUtf8(topic));
