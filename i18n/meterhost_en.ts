@@ -892,6 +892,30 @@
         <translation>, trying again at %1</translation>
     </message>
     <message>
+        <source>COM%1 无法打开：%2</source>
+        <translation>COM%1 cannot be opened: %2</translation>
+    </message>
+    <message>
+        <source>串口未打开：请先联机</source>
+        <translation>The port is not open: connect first</translation>
+    </message>
+    <message>
+        <source>仪表将切换到文本输出模式，Modbus 通讯会中断。继续？</source>
+        <translation>The meter will switch to its text output mode, and Modbus communication will stop. Continue?</translation>
+    </message>
+    <message>
+        <source>继续</source>
+        <translation>Continue</translation>
+    </message>
+    <message>
+        <source>取消</source>
+        <translation>Cancel</translation>
+    </message>
+    <message>
+        <source>仪表正在发送文本（可能处于文本模式）</source>
+        <translation>The meter is sending text (it may be in text mode)</translation>
+    </message>
+    <message>
         <source>联机</source>
         <translation>Connect</translation>
     </message>

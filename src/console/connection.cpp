@@ -3,6 +3,7 @@
 #include "app/conversionrules.h"
 #include "app/settingkeys.h"
 #include "console/lampwidget.h"
+#include "console/statusnotes.h"
 #include "finder/portdiscovery.h"
 #include "link/tcplink.h"
 #include "serial/portlink.h"
@@ -66,15 +67,18 @@ void MainWindow::connectChannel()
         const TcpLink* gateway = link_->gateway();
         const TcpLink::Down down = gateway ? gateway->down() : TcpLink::Down::None;
         const QString host = gateway ? gateway->host() : QString();
-        showFault([=] {
-            if (down != TcpLink::Down::None)
-                return tr("COM%1（%2）无法打开：%3").arg(number).arg(device, TcpLink::downText(down, host));
-            QString fault = tr("COM%1（%2）无法打开：%3").arg(number).arg(device, openFailureText(failure));
-            // The usual cause is a wrong number: show which ports are there.
-            if (failure == SerialChannel::OpenFailure::Missing)
-                fault += QLatin1Char('\n') + PortDiscovery::presentPortsText(*settings);
-            return fault;
-        });
+        const auto why = [=] {
+            return down != TcpLink::Down::None ? TcpLink::downText(down, host) : openFailureText(failure);
+        };
+        showFault(
+            [=] {
+                QString fault = tr("COM%1（%2）无法打开：%3").arg(number).arg(device, why());
+                // The usual cause is a wrong number: show which ports are there.
+                if (down == TcpLink::Down::None && failure == SerialChannel::OpenFailure::Missing)
+                    fault += QLatin1Char('\n') + PortDiscovery::presentPortsText(*settings);
+                return fault;
+            },
+            [=] { return tr("COM%1 无法打开：%2").arg(number).arg(why()); });
     }
     setConnectCaption(DisconnectCaption);
 }
@@ -92,6 +96,8 @@ void MainWindow::showLinkState(LineSession::LinkState state)
     using Red = LampWidget::RedMeaning;
     if (state != LineSession::LinkState::Live)
         外形框1->setPaintHeld(false);
+    if (state == LineSession::LinkState::Live)
+        showStatus(QStringLiteral("closed"), {});
     switch (state) {
     case LineSession::LinkState::Closed:
         外形框1->setColour(LampGrey);

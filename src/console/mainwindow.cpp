@@ -12,12 +12,14 @@
 #include "console/rowfit.h"
 #include "console/sentencecheckbox.h"
 #include "console/statusnotes.h"
+#include "console/striplayout.h"
 #include "finder/finderdialog.h"
 #include "finder/portdiscovery.h"
 #include "modbus/modbuswire.h"
 #include "modbus/replyassembly.h"
 #include "monitor/linkmonitor.h"
 #include "record/logcontrols.h"
+#include "record/measurementlog.h"
 #include "registers/memorytable.h"
 #include "registers/registermap.h"
 #include "registers/renderregisters.h"
@@ -40,6 +42,8 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QEvent>
+#include <QFrame>
+#include <QHeaderView>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -49,6 +53,7 @@
 #include <QSettings>
 #include <QStyleFactory>
 #include <QStyleOptionButton>
+#include <QToolButton>
 #include <QWindow>
 
 #include <algorithm>
@@ -124,8 +129,7 @@ QStringList widestValueTexts(const AppState& state)
 
 MainWindow::MainWindow(AppState& state, QWidget* parent)
     : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
-                          | Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint
-                          | Qt::MSWindowsFixedSizeDialogHint)
+                          | Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint | Qt::WindowCloseButtonHint)
     , state_(state)
     , settings_(SettingsStore::openUserSettings())
     , store_(std::make_unique<SettingsStore>(*settings_))
@@ -136,13 +140,13 @@ MainWindow::MainWindow(AppState& state, QWidget* parent)
     Language::followWithQtTexts();
     Language::setEnglish(Language::isEnglishChoice(Language::readChoice(*settings_)));
     setWindowIcon(QIcon(QStringLiteral(":/console/meterhost.png")));
-    // Without a window frame (or before one is known) the client area is the outer size.
-    setFixedSize(OuterWidth, OuterHeight);
-    centreOnScreen();
+    // Before a window frame is known the list view has its first version's size.
+    resize(OuterWidth, ClientHeight);
 
     auto settingsNote = SettingsStore::repairUnreadable(*settings_);
     createControls();
     notes_ = std::make_unique<StatusNotes>(*外形框1, *statusNote);
+    notes_->setTimeLabel(statusTime);
     notes_->addSettingsProblem(std::move(settingsNote));
 
     // The window shows what the session says; the signals of its own are
@@ -158,6 +162,13 @@ MainWindow::MainWindow(AppState& state, QWidget* parent)
     connect(session_, &LineSession::replyDiscarded, this, &MainWindow::onDiscarded);
     connect(session_, &LineSession::replyDiscarded, this, &MainWindow::replyDiscarded);
     connect(session_, &LineSession::bytesReceived, this, &MainWindow::bytesReceived);
+    connect(session_, &LineSession::bytesReceived, this, [this](const QByteArray& bytes) {
+        sniffer_.feed(bytes);
+        if (!textModeSaid_ && sniffer_.looksLikeText()) {
+            textModeSaid_ = true;
+            sayTextMode();
+        }
+    });
     connect(session_, &LineSession::requestSent, this, &MainWindow::requestSent);
     connect(session_, &LineSession::answerOverdue, this, &MainWindow::onAnswerOverdue);
     connect(session_, &LineSession::answerOverdue, this, &MainWindow::answerOverdue);
@@ -175,10 +186,7 @@ MainWindow::MainWindow(AppState& state, QWidget* parent)
     staleWatch_.setSingleShot(true);
     connect(&staleWatch_, &QTimer::timeout, this, &MainWindow::checkStale);
 
-    connect(读取数据, &QPushButton::clicked, this, [this] {
-        if (!multiMeter->readRound())
-            readRegisters();
-    });
+    connect(读取数据, &QPushButton::clicked, this, &MainWindow::onReadClicked);
     connect(联机按钮, &QPushButton::clicked, this, &MainWindow::onConnectClicked);
     connect(串口模式切换, &QPushButton::clicked, this, &MainWindow::onModeSwitch);
     connect(发送密码, &QPushButton::clicked, this, &MainWindow::onSendPassword);
@@ -201,6 +209,14 @@ MainWindow::MainWindow(AppState& state, QWidget* parent)
     超级列表框1->fitColumnTo(1, widestValueTexts(state_));
     retranslate();
     orderTabs();
+    resize(width(), ClientHeight + stripGrowth());
+    centreOnScreen();
+}
+
+int MainWindow::stripGrowth() const
+{
+    // Rows the strip needs beyond its first make the window taller, not the list shorter.
+    return std::max(0, toolStripLayout->heightForWidth(775) - ToolStripHeight);
 }
 
 MainWindow::~MainWindow()
@@ -310,13 +326,32 @@ void MainWindow::createControls()
 void MainWindow::createToolStrip()
 {
     toolStrip = place(new QWidget(this), "toolStrip", 1, ToolStripTop, 775, ToolStripHeight);
-    toolStripLayout = new QHBoxLayout(toolStrip);
+    auto* stripLayout = new StripLayout(toolStrip);
+    stripLayout->setHeightWanted([this] { layoutBody(); });
+    toolStripLayout = stripLayout;
     toolStripLayout->setContentsMargins(2, 2, 2, 2);
     // Room for every control of the strip and the counters' widest text.
     toolStripLayout->setSpacing(4);
     // Controls go in from the left in this order: the log, the trend and
     // traffic windows, the meter finder, backup and restore, the language.
     logControls = new LogControls(*settings_, toolStripLayout, this);
+    // The log's failures and troubles are said whole in the status line too.
+    connect(&logControls->log(), &MeasurementLog::failed, this, [this] {
+        showStatus(QStringLiteral("log"), [log = &logControls->log()] { return log->failure(); }, true);
+    });
+    connect(&logControls->log(), &MeasurementLog::noticeChanged, this, [this] {
+        MeasurementLog& log = logControls->log();
+        const bool trouble = log.isStalled() || log.droppedLines() > 0 || !log.deletedPath().isEmpty();
+        showStatus(QStringLiteral("log"), trouble ? std::function<QString()>([label = logControls->label] {
+                       return label->accessibleName();
+                   })
+                                                  : std::function<QString()>(),
+                   true);
+    });
+    connect(logControls->check, &QCheckBox::toggled, this, [this](bool on) {
+        if (on && logControls->log().failure().isEmpty())
+            showStatus(QStringLiteral("log"), {});
+    });
     connect(session_, &LineSession::reading, logControls,
             [log = logControls](const MeterReading& reading) { log->onTableRendered(reading.bytes(), reading.lineTimeUs); });
     trendControls = new TrendControls([log = logControls] { return log->folder(); }, toolStripLayout, this);
@@ -358,17 +393,30 @@ void MainWindow::createToolStrip()
     connect(languageButton, &QPushButton::clicked, this, &MainWindow::onLanguageClicked);
     toolStripLayout->addWidget(languageButton);
     toolStripLayout->addStretch(1);
-    statusNote = new QLabel(toolStrip);
-    statusNote->setObjectName(QStringLiteral("statusNote"));
-    statusNote->setAccessibleName(tr("状态提示"));
-    statusNote->setStyleSheet(QStringLiteral("QLabel { color: #B00000; }"));
-    toolStripLayout->addWidget(statusNote);
-    // The link counters sit at the right, after the stretch and the note.
+    // The link counters sit at the right, after the stretch.
     // As high as the strip: with the width they hold, a changing count lays
     // nothing out again.
     const QMargins margins = toolStripLayout->contentsMargins();
     linkMonitor->countersLabel()->setFixedHeight(ToolStripHeight - margins.top() - margins.bottom());
     toolStripLayout->addWidget(linkMonitor->countersLabel());
+
+    // The status line: the time of the note shown, then the note.
+    auto* frame = place(new QFrame(this), "statusLine", 1, ToolStripTop + ToolStripHeight, 775, StatusLineHeight);
+    frame->setFrameStyle(QFrame::StyledPanel | QFrame::Sunken);
+    statusLine = frame;
+    auto* line = new QHBoxLayout(statusLine);
+    line->setContentsMargins(4, 0, 4, 0);
+    line->setSpacing(8);
+    statusTime = new QLabel(statusLine);
+    statusTime->setObjectName(QStringLiteral("statusTime"));
+    statusTime->setTextFormat(Qt::PlainText);
+    statusTime->hide();
+    line->addWidget(statusTime);
+    statusNote = new QLabel(statusLine);
+    statusNote->setObjectName(QStringLiteral("statusNote"));
+    statusNote->setAccessibleName(tr("状态提示"));
+    statusNote->setTextFormat(Qt::PlainText);
+    line->addWidget(statusNote, 1);
 }
 
 void MainWindow::onCreated()
@@ -402,7 +450,14 @@ void MainWindow::centreOnScreen()
     if (!where)
         return;
     const QRect available = where->availableGeometry();
-    QRect outer(0, 0, OuterWidth, OuterHeight);
+    const QMargins frame = windowHandle() ? windowHandle()->frameMargins() : QMargins();
+    // A screen too small for the window gets it as large as it has room for,
+    // the list view shorter: the strip and the status line stay in sight.
+    const QSize room = available.size().shrunkBy(frame);
+    const QSize client = size().boundedTo(room).expandedTo(minimumSize());
+    if (client != size())
+        resize(client);
+    QRect outer(QPoint(0, 0), client.grownBy(frame));
     outer.moveCenter(available.center());
     // On a screen lower than the window the caption stays reachable.
     if (outer.top() < available.top())
@@ -418,10 +473,57 @@ void MainWindow::fitOuterSize()
     if (frame.isNull())
         return;
     outerSizeFitted_ = true;
-    // A tall frame must not push the tool strip out of the client area.
-    const int clientHeight = std::max(OuterHeight - frame.top() - frame.bottom(), ToolStripTop + ToolStripHeight);
-    setFixedSize(OuterWidth - frame.left() - frame.right(), clientHeight);
+    // The outer width of the description, frame included; the list view at
+    // its first version's size, the strip and the status line below it.
+    openingWidth_ = OuterWidth - frame.left() - frame.right();
+    resize(std::max(openingWidth_, minimumWidth()), ClientHeight + stripGrowth());
+    updateMinimumSize();
     centreOnScreen();
+}
+
+void MainWindow::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    layoutBody();
+}
+
+void MainWindow::layoutBody()
+{
+    if (!toolStrip || !statusLine)
+        return;
+    // The list view's first version's width at the opening width, and the
+    // window's growth beyond it.
+    const int bodyWidth = std::max(775 + width() - openingWidth_, 1);
+    const int stripHeight = std::max(ToolStripHeight, toolStripLayout->heightForWidth(bodyWidth));
+    const int statusTop = height() - StatusLineHeight;
+    const int stripTop = statusTop - stripHeight;
+    超级列表框1->setGeometry(1, 43, bodyWidth, std::max(stripTop - 1 - 43, 0));
+    toolStrip->setGeometry(1, stripTop, bodyWidth, stripHeight);
+    statusLine->setGeometry(1, statusTop, bodyWidth, StatusLineHeight);
+}
+
+void MainWindow::updateMinimumSize()
+{
+    // As wide as the top row needs (its controls keep their places), as high
+    // as the list view with its header and MinimumRows rows.
+    int right = 0;
+    for (QWidget* control : std::initializer_list<QWidget*>{标签7, 串口号, 标签2, 设备ID, 波特率, 外形框1, 联机按钮, 串口模式切换,
+                                                           自动读取选择框, 隔几秒, 读取数据})
+        right = std::max(right, control->geometry().right());
+    const int margin = openingWidth_ - 775;
+    const int width = std::max(right + margin, toolStrip->minimumWidth() + margin);
+    const int row = 超级列表框1->textRowHeight();
+    // A horizontal scroll bar may take its height too.
+    const int bar = 超级列表框1->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, 超级列表框1);
+    const int list = 超级列表框1->header()->sizeHint().height() + MinimumRows * row + bar + 2 * 超级列表框1->frameWidth();
+    const int bodyWidth = width - margin;
+    const int strip = std::max(ToolStripHeight, toolStripLayout->heightForWidth(bodyWidth));
+    setMinimumSize(width, 43 + list + 1 + strip + StatusLineHeight);
+}
+
+void MainWindow::showStatus(const QString& source, std::function<QString()> text, bool error)
+{
+    notes_->say(source, std::move(text), error);
 }
 
 void MainWindow::showEvent(QShowEvent* event)
@@ -469,7 +571,12 @@ QString MainWindow::saveFolder() const
 void MainWindow::addToolButton(QPushButton* button)
 {
     button->setParent(toolStrip);
-    toolStripLayout->addWidget(button);
+    // With the other buttons, before the stretch and the counters after it.
+    int at = toolStripLayout->count();
+    for (int i = 0; i < toolStripLayout->count(); ++i)
+        if (toolStripLayout->itemAt(i)->spacerItem())
+            at = i;
+    toolStripLayout->insertWidget(at, button);
 }
 
 void MainWindow::setReadingPaused(bool paused)
@@ -517,9 +624,9 @@ void MainWindow::showPortToolTips()
     串口号->setToolTip(item.isEmpty() || present.isEmpty() ? item + present : item + QLatin1Char('\n') + present);
 }
 
-void MainWindow::showFault(std::function<QString()> fault)
+void MainWindow::showFault(std::function<QString()> fault, std::function<QString()> brief)
 {
-    notes_->fault(std::move(fault));
+    notes_->fault(std::move(fault), std::move(brief));
 }
 
 void MainWindow::retranslate()
@@ -578,6 +685,14 @@ void MainWindow::fitTexts()
         const int margin = style()->pixelMetric(QStyle::PM_ButtonMargin, &option, button);
         button->setFixedWidth(button->fontMetrics().horizontalAdvance(button->text()) + margin + 2 * frame + 2 * StripButtonPadding);
     }
+    // The log's file name has a place of its own: the buttons after it stay
+    // put when the log starts, and a long name gives way from its left.
+    QToolButton* file = logControls->label;
+    const QString sample = QStringLiteral("…140305.csv") + QCoreApplication::translate("LogControls", "：%1 行").arg(99999);
+    file->setFixedWidth(std::max(file->fontMetrics().horizontalAdvance(sample) + 12,
+                                 file->fontMetrics().horizontalAdvance(QCoreApplication::translate("LogControls", "未记录")) + 12));
+    updateMinimumSize();
+    layoutBody();
 }
 
 void MainWindow::orderTabs()

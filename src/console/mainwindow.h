@@ -2,6 +2,7 @@
 
 #include "backup/backuphost.h"
 #include "console/sentencecheckbox.h"
+#include "console/textsniffer.h"
 #include "finder/portdiscovery.h"
 #include "session/linesession.h"
 
@@ -52,10 +53,14 @@ class MainWindow final : public QWidget, public BackupHost {
     Q_OBJECT
 public:
     static constexpr int OuterWidth = 785;
-    // The first version's 779 plus the tool strip below the list view.
+    // The window opens with the list view at its first version's place and
+    // size, the tool strip (one row of controls) and the status line below it.
     static constexpr int ToolStripTop = 753;
     static constexpr int ToolStripHeight = 32;
-    static constexpr int OuterHeight = 779 + ToolStripHeight;
+    static constexpr int StatusLineHeight = 22;
+    static constexpr int ClientHeight = ToolStripTop + ToolStripHeight + StatusLineHeight;
+    // The list view shows about this many rows at the window's smallest.
+    static constexpr int MinimumRows = 12;
     // The line session's response timeout, which the tool windows wait past.
     static constexpr int ResponseTimeoutMs = LineSession::ResponseTimeoutMs;
     // A table is out of date when older than this, or two periods if longer.
@@ -82,7 +87,9 @@ public:
     void disconnectChannel();
     void restorePositions();
 
-    // Reading and auto-refresh.
+    // Reading and auto-refresh. A read asked for with the port closed goes
+    // nowhere, which the status line says.
+    void onReadClicked();
     void readRegisters();
     int refreshPeriod() const;
     void onAutoReadClicked();
@@ -118,9 +125,10 @@ public:
     // enables them, restarts automatic reading and reads.
     void setReadingPaused(bool paused) override;
 
-    // The two text commands.
+    // The two text commands. The mode switch asks first while the port is open.
     void onSendPassword();
     void onModeSwitch();
+    void switchMode();
 
     // The meter finder: opens its dialog; a find the user chose sets the three
     // lists (and the port mapping), connects and reads.
@@ -169,10 +177,16 @@ public:
     LinkMonitor* linkMonitor = nullptr;
     // "多表": the meters of the line, polled in turn, and their overview.
     MultiMeterControls* multiMeter = nullptr;
-    // In the tool strip: a table out of date, an edit that was not written.
+    // The status line across the bottom: the newest note, with its time.
+    QWidget* statusLine = nullptr;
+    QLabel* statusTime = nullptr;
     QLabel* statusNote = nullptr;
 
     StatusNotes& notes() const { return *notes_; }
+    // For any feature: puts a note of its own (source names it) in the status
+    // line, newest first, red when error; an empty text takes it away. text is
+    // called again when the language changes, so make it with tr().
+    void showStatus(const QString& source, std::function<QString()> text, bool error = false);
     // "English" in the Chinese window, "中文" in the English one.
     QPushButton* languageButton = nullptr;
 
@@ -198,6 +212,7 @@ signals:
 protected:
     void showEvent(QShowEvent* event) override;
     void moveEvent(QMoveEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
     void changeEvent(QEvent* event) override;
 
 private:
@@ -206,6 +221,10 @@ private:
     void onCreated();
     void fitOuterSize();
     void centreOnScreen();
+    // The list view takes what the top row, the strip and the status line leave.
+    void layoutBody();
+    void updateMinimumSize();
+    int stripGrowth() const;
     // Looks for the ports present (it walks every terminal device the
     // system has: once at start, and when the tooltip is about to show) and
     // shows them with the COM numbers' devices in the COM list's tooltips.
@@ -241,7 +260,7 @@ private:
     void rememberSetting(const char* path, const std::string& text);
     void updateSecondsHint();
     // The fault is made again in the current language whenever that changes.
-    void showFault(std::function<QString()> fault);
+    void showFault(std::function<QString()> fault, std::function<QString()> brief = {});
 
 
     AppState& state_;
@@ -252,6 +271,8 @@ private:
     PortLink* link_ = nullptr;
 
     bool outerSizeFitted_ = false;
+    // The client width the window opens at: the list view is 775 wide there.
+    int openingWidth_ = OuterWidth;
     // The connect button's caption, untranslated: it tells connect from disconnect.
     const char* connectCaption_ = nullptr;
     std::unique_ptr<RowFit> topRow_;
@@ -264,6 +285,11 @@ private:
     QTimer followUpWait_;
 
     QPointer<FinderDialog> finder_;
+    QPointer<QWidget> modeQuestion_;
+    // Text lines where answers should be: the meter is likely in its text mode.
+    TextSniffer sniffer_;
+    bool textModeSaid_ = false;
+    void sayTextMode();
     std::vector<QPointer<QWidget>> disabledWhilePaused_;
     std::vector<PresentPort> presentPorts_;
     // The scan for present ports waits until the window is on screen: it

@@ -9,6 +9,7 @@
 #include "multimeter/multimetercontrols.h"
 #include "registers/renderregisters.h"
 #include "session/linesession.h"
+#include "serial/serialchannel.h"
 #include "session/periodtimer.h"
 
 #include <QCheckBox>
@@ -55,9 +56,23 @@ QString faultText(ReplyFault fault, int detail)
 
 } // namespace
 
+void MainWindow::onReadClicked()
+{
+    if (!端口1->isOpen())
+        showStatus(QStringLiteral("closed"), [] { return tr("串口未打开：请先联机"); }, true);
+    // With several meters, one round of them.
+    if (!multiMeter->readRound())
+        readRegisters();
+}
+
 void MainWindow::readRegisters()
 {
     session_->read();
+}
+
+void MainWindow::sayTextMode()
+{
+    showFault([] { return tr("仪表正在发送文本（可能处于文本模式）"); });
 }
 
 int MainWindow::refreshPeriod() const
@@ -123,6 +138,8 @@ void MainWindow::onReading(const MeterReading& reading)
     if (!multiMeter->shows(reading.deviceId))
         return;
     readSinceTable_ = false;
+    sniffer_.reset();
+    textModeSaid_ = false;
     sinceTable_.start();
     staleWatch_.stop();
     notes_->tableShown(reading.lineTimeUs >= 0 ? lineTimeToEpochMs(reading.lineTimeUs) : QDateTime::currentMSecsSinceEpoch());
@@ -139,12 +156,18 @@ void MainWindow::onReadingReady(const MeterReading& reading)
 void MainWindow::onDiscarded(int fault, int detail)
 {
     notes_->setDiscarded(session_->assembly().badReplies);
-    showFault([=] { return faultText(static_cast<ReplyFault>(fault), detail); });
+    if (sniffer_.looksLikeText())
+        sayTextMode();
+    else
+        showFault([=] { return faultText(static_cast<ReplyFault>(fault), detail); });
 }
 
 void MainWindow::onAnswerOverdue()
 {
-    showFault([] { return tr("仪表无应答"); });
+    if (sniffer_.looksLikeText())
+        sayTextMode();
+    else
+        showFault([] { return tr("仪表无应答"); });
 }
 
 int MainWindow::staleAfterMs() const

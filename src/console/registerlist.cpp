@@ -440,3 +440,14 @@ void RegisterList::onCurrentRowChanged()
     if (quiet_ == 0)
         emit focusedRowChanged();
 }
+
+int RegisterList::textRowHeight() const
+{
+    // As the delegate measures a cell.
+    QStyleOptionViewItem option;
+    initViewItemOption(&option);
+    option.text = QStringLiteral("0");
+    option.features |= QStyleOptionViewItem::HasDisplay;
+    const QStyle* style = this->style();
+    return style->sizeFromContents(QStyle::CT_ItemViewItem, &option, QSize(), this).height();
+}

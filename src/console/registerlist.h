@@ -36,6 +36,8 @@ public:
     void fitColumnTo(int column, const QStringList& texts);
     // The width a cell needs for its text, margins included.
     int cellWidthFor(const QString& text) const;
+    // The height of a row of one line of text, rows or none.
+    int textRowHeight() const;
 
 signals:
     void editBegins(int row);

@@ -60,6 +60,20 @@ inline QByteArray hex(const char* text)
     return QByteArray::fromHex(QByteArray(text));
 }
 
+// Answers the question that the mode switch asks while the port is open.
+inline bool answerModeSwitch(MainWindow* window, bool proceed)
+{
+    auto* question = window->findChild<QWidget*>(QStringLiteral("modeSwitchQuestion"));
+    if (!question || !question->isVisible())
+        return false;
+    auto* button = question->findChild<QAbstractButton*>(proceed ? QStringLiteral("modeSwitchProceed")
+                                                                 : QStringLiteral("modeSwitchCancel"));
+    if (!button)
+        return false;
+    button->click();
+    return true;
+}
+
 inline void click(QAbstractButton* button)
 {
     QTest::mouseClick(button, Qt::LeftButton, {}, QPoint(8, button->height() / 2));

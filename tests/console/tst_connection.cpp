@@ -8,6 +8,7 @@
 #include "serial/serialchannel.h"
 
 #include <QCheckBox>
+#include <QLabel>
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
@@ -34,6 +35,10 @@ private slots:
     void unreadableSettingsKeepTheReadableOnes();
     void soundSettingsFileIsLeftAlone();
     void unwritableSettingsFolderIsSaidOnce();
+    void failedConnectIsSaidInTheStatusLine_data();
+    void failedConnectIsSaidInTheStatusLine();
+    void readOnAClosedPortIsSaid_data();
+    void readOnAClosedPortIsSaid();
 
 private:
     std::unique_ptr<TemporaryConfig> config_;
@@ -340,6 +345,65 @@ void TestConnection::unwritableSettingsFolderIsSaidOnce()
 
     QVERIFY2(tip.contains(QStringLiteral("设置无法保存")) && tip.contains(folder), qPrintable(tip));
     QCOMPARE(again.count(QStringLiteral("设置无法保存")), 1);
+}
+
+void TestConnection::failedConnectIsSaidInTheStatusLine_data()
+{
+    QTest::addColumn<QString>("language");
+    QTest::addColumn<bool>("busy");
+    QTest::addColumn<QString>("said");
+    QTest::newRow("zh, missing") << "zh" << false << QStringLiteral("COM3 无法打开：设备不存在");
+    QTest::newRow("en, missing") << "en" << false << QStringLiteral("COM3 cannot be opened: no such device");
+    QTest::newRow("zh, busy") << "zh" << true << QStringLiteral("COM3 无法打开：串口被占用");
+}
+
+// The caption still changes to "断开"; the status line says why, in red.
+void TestConnection::failedConnectIsSaidInTheStatusLine()
+{
+    QFETCH(QString, language);
+    QFETCH(bool, busy);
+    QFETCH(QString, said);
+    PtyPeer peer;
+    QSerialPort other(peer.devicePath());
+    if (busy)
+        QVERIFY(other.open(QIODevice::ReadWrite));
+    TemporaryConfig::reset({{"language", language},
+                            {"Modbus_com", "2"},
+                            {"ports/COM3", busy ? peer.devicePath() : config_->confFile() + ".nothing-here"}});
+    Console console;
+    QVERIFY(console.ready());
+    QCOMPARE(console->statusNote->text(), QString());
+    click(console->联机按钮);
+    QVERIFY(!console->端口1->isOpen());
+    QCOMPARE(console->联机按钮->text(), language == QLatin1String("en") ? QStringLiteral("Disconnect") : QStringLiteral("断开"));
+    QCOMPARE(console->statusNote->text(), said);
+    QCOMPARE(console->statusNote->palette().color(QPalette::WindowText), QColor(0xB0, 0x00, 0x00));
+    // The lamp keeps the device and, for a missing one, the ports there are.
+    QVERIFY(console->外形框1->toolTip().contains(busy ? peer.devicePath() : QStringLiteral(".nothing-here")));
+}
+
+void TestConnection::readOnAClosedPortIsSaid_data()
+{
+    QTest::addColumn<QString>("language");
+    QTest::addColumn<QString>("said");
+    QTest::newRow("zh") << "zh" << QStringLiteral("串口未打开：请先联机");
+    QTest::newRow("en") << "en" << QStringLiteral("The port is not open: connect first");
+}
+
+void TestConnection::readOnAClosedPortIsSaid()
+{
+    QFETCH(QString, language);
+    QFETCH(QString, said);
+    PtyPeer peer;
+    TemporaryConfig::reset({{"language", language}, {"ports/COM1", peer.devicePath()}});
+    Console console;
+    QVERIFY(console.ready());
+    click(console->读取数据);
+    QVERIFY2(console->statusNote->text().endsWith(said), qPrintable(console->statusNote->text()));
+    // Connected, the note goes.
+    click(console->联机按钮);
+    QVERIFY(console->端口1->isOpen());
+    QCOMPARE(console->statusNote->text(), QString());
 }
 
 QTEST_MAIN(TestConnection)

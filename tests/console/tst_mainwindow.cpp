@@ -63,13 +63,20 @@ void TestMainWindow::window()
     QVERIFY(console.ready());
     MainWindow* w = console.window.get();
     QCOMPARE(w->windowTitle(), QStringLiteral("[Quorvel]QRVL_PM2高精度仪表Modbus协议上位机控制程序v2021.9.28"));
-    // No window frame here, so the client area is the whole outer size.
-    QCOMPARE(w->frameGeometry().size(), QSize(785, 779 + MainWindow::ToolStripHeight));
-    QCOMPARE(w->minimumSize(), w->maximumSize());
+    // The outer width of the description; the list view at its size, with the
+    // strip and the status line below it.
+    QCOMPARE(w->frameGeometry().width(), 785);
+    // The strip takes a row more for each that its controls fill.
+    QCOMPARE(w->height(), 753 + w->toolStrip->height() + 22);
+    QVERIFY(w->toolStrip->height() >= MainWindow::ToolStripHeight);
+    // Resizable and maximisable, down to a smaller size than it opens at.
+    QVERIFY(w->minimumHeight() < w->height());
+    QCOMPARE(w->maximumSize(), QSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX));
     const Qt::WindowFlags flags = w->windowFlags();
     QVERIFY(flags & Qt::WindowMinimizeButtonHint);
     QVERIFY(flags & Qt::WindowCloseButtonHint);
-    QVERIFY(!(flags & Qt::WindowMaximizeButtonHint));
+    QVERIFY(flags & Qt::WindowMaximizeButtonHint);
+    QVERIFY(!(flags & Qt::MSWindowsFixedSizeDialogHint));
     QVERIFY(w->windowIcon().availableSizes().contains(QSize(48, 48)));
     const QRect available = w->screen()->availableGeometry();
     QVERIFY2(qAbs(w->frameGeometry().center().x() - available.center().x()) <= 1, "not centred horizontally");
@@ -87,7 +94,7 @@ void TestMainWindow::controlsInCreationOrder()
     const QStringList expected{"读取数据", "密码框", "发送密码", "串口模式切换", "修改最大限制", "时钟1", "数值对应单位",
                                "小数位预设值", "数据备注说明", "临时转换框", "自动读取选择框", "隔几秒", "波特率",
                                "超级列表框1", "设备ID", "标签2", "时钟2", "端口1", "外形框1", "标签7", "串口号", "联机按钮",
-                               "toolStrip"};
+                               "toolStrip", "statusLine"};
     QStringList names;
     for (QObject* child : console.window->children())
         if (!child->objectName().isEmpty())

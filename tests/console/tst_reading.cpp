@@ -168,6 +168,7 @@ void TestReading::readWhileRedSendsNothing()
     click(w->读取数据);
     click(w->读取数据);
     click(w->串口模式切换);
+    QVERIFY(answerModeSwitch(w, true));
     click(w->读取数据);
     QTest::qWait(300);
     QCOMPARE(peer_->received(), ReadRequest);

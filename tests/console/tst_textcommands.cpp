@@ -6,6 +6,9 @@
 #include "serial/serialchannel.h"
 
 #include <QLineEdit>
+#include <QLabel>
+#include <QMessageBox>
+#include <QSignalSpy>
 #include <QPushButton>
 
 namespace {
@@ -31,6 +34,9 @@ private slots:
     void passwordGoesOutInGbk();
     void passwordThatGbkCannotHoldIsNotSent();
     void passwordWithThePortClosedSendsNothing();
+    void modeSwitchAsksFirst_data();
+    void modeSwitchAsksFirst();
+    void textLinesInsteadOfAnswersAreSaid();
 
 private:
     void connectPeer();
@@ -75,6 +81,7 @@ void TestTextCommands::modeSwitchWithTheLampGreenSendsQvms()
     peer_->send(peer_->readReply().left(10));
     QTRY_COMPARE_WITH_TIMEOUT(console_->state.replyCount, 10, 5000);
     click(w->串口模式切换);
+    QVERIFY(answerModeSwitch(w, true));
     QCOMPARE(w->外形框1->colour(), LampRed);
     QCOMPARE(console_->state.replyCount, 0);
     QCOMPARE(console_->state.replyReady, 0);
@@ -92,6 +99,7 @@ void TestTextCommands::modeSwitchWithTheLampRedSendsNothingAndResetsAllTheSame()
     w->session().lamp().setColour(LampRed);
     const std::string partial = w->assembly().replyText;
     click(w->串口模式切换);
+    QVERIFY(answerModeSwitch(w, true));
     QCOMPARE(console_->state.replyCount, 0);
     QCOMPARE(console_->state.replyReady, 0);
     QCOMPARE(w->外形框1->colour(), LampRed);
@@ -169,6 +177,68 @@ void TestTextCommands::passwordWithThePortClosedSendsNothing()
     QCOMPARE(w->外形框1->colour(), LampRed);
     QTest::qWait(300);
     QCOMPARE(peer_->received(), QByteArray());
+}
+
+void TestTextCommands::modeSwitchAsksFirst_data()
+{
+    QTest::addColumn<QString>("answer");
+    QTest::addColumn<QByteArray>("sent");
+    QTest::newRow("取消") << "cancel" << QByteArray();
+    QTest::newRow("Escape") << "escape" << QByteArray();
+    QTest::newRow("Return: the default") << "return" << QByteArray();
+    QTest::newRow("继续") << "proceed" << QByteArray("QVMS");
+}
+
+// While the port is open the switch, which ends the Modbus link, asks first;
+// nothing goes out and nothing is reset until it is answered yes.
+void TestTextCommands::modeSwitchAsksFirst()
+{
+    QFETCH(QString, answer);
+    QFETCH(QByteArray, sent);
+    MainWindow* w = console_->window.get();
+    connectPeer();
+    peer_->send(peer_->readReply().left(10));
+    QTRY_COMPARE_WITH_TIMEOUT(console_->state.replyCount, 10, 5000);
+    click(w->串口模式切换);
+    auto* question = w->findChild<QMessageBox*>(QStringLiteral("modeSwitchQuestion"));
+    QVERIFY(question);
+    QTRY_VERIFY(question->isVisible());
+    QCOMPARE(question->text(), QStringLiteral("仪表将切换到文本输出模式，Modbus 通讯会中断。继续？"));
+    QCOMPARE(question->defaultButton()->text(), QStringLiteral("取消"));
+    QCOMPARE(console_->state.replyCount, 10);
+    QCOMPARE(w->外形框1->colour(), LampGreen);
+    if (answer == QLatin1String("escape") || answer == QLatin1String("return")) {
+        QTest::keyClick(question, answer == QLatin1String("escape") ? Qt::Key_Escape : Qt::Key_Return);
+    } else {
+        QVERIFY(answerModeSwitch(w, answer == QLatin1String("proceed")));
+    }
+    QTRY_VERIFY(!question->isVisible());
+    QTest::qWait(300);
+    QCOMPARE(peer_->received(), sent);
+    QCOMPARE(console_->state.replyCount, sent.isEmpty() ? 10 : 0);
+    QCOMPARE(w->外形框1->colour(), sent.isEmpty() ? LampGreen : LampRed);
+}
+
+// A meter in its text mode sends a line of readings now and then and answers
+// no request: the status line and the lamp say so, not only "no answer".
+void TestTextCommands::textLinesInsteadOfAnswersAreSaid()
+{
+    MainWindow* w = console_->window.get();
+    const QString said = QStringLiteral("仪表正在发送文本（可能处于文本模式）");
+    connectPeer();
+    click(w->读取数据);
+    QTRY_COMPARE_WITH_TIMEOUT(peer_->received(), ReadRequest, 5000);
+    // The line tools/meter-sim writes in its text mode.
+    peer_->send("U=12.48V I=1.500A P=18.7W T=+25.3C Q=95.0Ah R=50.00%\r\n");
+    QTRY_COMPARE_WITH_TIMEOUT(w->statusNote->text(), said, 5000);
+    QVERIFY2(w->外形框1->toolTip().contains(said), qPrintable(w->外形框1->toolTip()));
+    // The request still goes unanswered, or the line is taken for a bad
+    // answer: that is no news.
+    QSignalSpy overdue(w, &MainWindow::answerOverdue);
+    QSignalSpy discarded(w, &MainWindow::replyDiscarded);
+    QTRY_VERIFY_WITH_TIMEOUT(overdue.count() + discarded.count() > 0, 5000);
+    QCOMPARE(w->statusNote->text(), said);
+    QVERIFY2(!w->外形框1->toolTip().contains(QStringLiteral("仪表无应答")), qPrintable(w->外形框1->toolTip()));
 }
 
 QTEST_MAIN(TestTextCommands)

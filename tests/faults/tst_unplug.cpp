@@ -155,6 +155,7 @@ void Unplug::unpluggedUnderTheWindow()
     MainWindow* w = rig.window.get();
     QSignalSpy lost(w->端口1, &SerialChannel::deviceLost);
 
+    WindowRig::startPaintThreads();
     const int descriptorsBefore = openDescriptors();
     int readsAfterReconnect = 0;
     int lampRedAfterLoss = 0;

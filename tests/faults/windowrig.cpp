@@ -6,6 +6,8 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
+#include <QImage>
+#include <QPainter>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSettings>
@@ -43,4 +45,17 @@ void WindowRig::startAutoRead(const QString& seconds)
 {
     window->隔几秒->setText(seconds);
     QTest::mouseClick(window->自动读取选择框, Qt::LeftButton,  {}, QPoint(8, window->自动读取选择框->height() / 2));
+}
+
+void WindowRig::startPaintThreads()
+{
+    QImage canvas(4096, 2048, QImage::Format_ARGB32_Premultiplied);
+    QPainter painter(&canvas);
+    for (int pass = 0; pass < 8; ++pass) {
+        painter.fillRect(canvas.rect(), QColor(pass * 40, 80, 120));
+        painter.fillRect(canvas.rect(), QColor(200, 40, 40, 128));
+        painter.setPen(QPen(QColor(0, 0, 0, 100), 3));
+        for (int y = 0; y < canvas.height(); y += 16)
+            painter.drawLine(0, y, canvas.width(), y);
+    }
 }

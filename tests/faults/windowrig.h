@@ -24,6 +24,11 @@ public:
     bool connectMeter();
     // Types the seconds and ticks the automatic-reading box, as an operator would.
     void startAutoRead(const QString& seconds);
+    // Qt paints large areas on a pool of threads that it starts when a paint
+    // needs them (each with a descriptor) and ends after 30 s idle: started
+    // all at once here, before a count of descriptors, so that a later paint
+    // of a larger area is not counted as the program's.
+    static void startPaintThreads();
 
     AppState state;
     std::unique_ptr<MainWindow> window;

@@ -218,6 +218,8 @@ void TestAccessibility::lampNamesTheSituation()
             click(w->读取数据);
         } else if (step == QLatin1String("mode")) {
             click(w->串口模式切换);
+            // Asked first while the port is open.
+            answerModeSwitch(w, true);
         } else if (step == QLatin1String("answer")) {
             QTRY_COMPARE_WITH_TIMEOUT(w->超级列表框1->topLevelItemCount(), 42, Slack);
         } else if (step == QLatin1String("overdue")) {

@@ -10,6 +10,7 @@
 #include <QCheckBox>
 #include <QDesktopServices>
 #include <QHBoxLayout>
+#include <QLabel>
 #include <QLocale>
 #include <QPushButton>
 #include <QRegularExpression>
@@ -327,6 +328,12 @@ void TestMeasurementLog::fullDiskStopsTheLog()
     QVERIFY(!log(console).check->isChecked());
     QCOMPARE(log(console).label->accessibleName(), QStringLiteral("无法写入记录文件：磁盘已满"));
     QVERIFY(log(console).label->toolTip().contains(path));
+    // Said whole in the status line, in red, after its time.
+    QLabel* status = console->statusNote;
+    QCOMPARE(status->text(), QStringLiteral("无法写入记录文件：磁盘已满"));
+    QVERIFY(QRegularExpression(QStringLiteral("^\\d\\d:\\d\\d:\\d\\d$")).match(console->statusTime->text()).hasMatch());
+    QVERIFY(status->fontMetrics().horizontalAdvance(status->text()) <= status->contentsRect().width());
+    QCOMPARE(status->palette().color(QPalette::WindowText), QColor(0xB0, 0x00, 0x00));
     QVERIFY(QApplication::activeModalWidget() == nullptr);
     QCOMPARE(fileLines(path).size(), 2);
     // Later tables go nowhere and break nothing.
