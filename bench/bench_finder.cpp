@@ -6,6 +6,7 @@
 
 #include "finder/meterscanner.h"
 #include "finder/scanorder.h"
+#include "scanbench.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -23,24 +24,6 @@ namespace {
 
 const std::vector<int> AllBauds{2400, 4800, 9600, 14400, 19200, 38400, 115200};
 
-struct Sim {
-    QProcess process;
-    QString device;
-    bool start(const QString& program, const QStringList& arguments)
-    {
-        process.start(program, arguments);
-        if (!process.waitForStarted(5000) || !process.waitForReadyRead(5000))
-            return false;
-        device = QString::fromUtf8(process.readLine()).trimmed();
-        return device.startsWith(QLatin1Char('/'));
-    }
-    ~Sim()
-    {
-        process.terminate();
-        if (!process.waitForFinished(5000))
-            process.kill();
-    }
-};
 
 ScanPlan defaultPlan(const QString& device, int lastId)
 {
@@ -52,22 +35,6 @@ ScanPlan defaultPlan(const QString& device, int lastId)
     return plan;
 }
 
-qint64 runToEnd(MeterScanner& scanner, const ScanPlan& plan, MeterScanner::End* end = nullptr)
-{
-    QEventLoop loop;
-    const auto c = QObject::connect(&scanner, &MeterScanner::finished, &loop, [&](MeterScanner::End e) {
-        if (end)
-            *end = e;
-        loop.quit();
-    });
-    QElapsedTimer took;
-    took.start();
-    if (!scanner.start(plan))
-        return -1;
-    loop.exec();
-    QObject::disconnect(c);
-    return took.elapsed();
-}
 
 } // namespace
 

@@ -6,6 +6,7 @@
 
 #include "finder/parallelscan.h"
 #include "finder/scanorder.h"
+#include "scanbench.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -23,24 +24,6 @@ namespace {
 
 const std::vector<int> AllBauds{2400, 4800, 9600, 14400, 19200, 38400, 115200};
 
-struct Sim {
-    QProcess process;
-    QString device;
-    bool start(const QString& program, const QStringList& arguments)
-    {
-        process.start(program, arguments);
-        if (!process.waitForStarted(5000) || !process.waitForReadyRead(5000))
-            return false;
-        device = QString::fromUtf8(process.readLine()).trimmed();
-        return device.startsWith(QLatin1Char('/'));
-    }
-    ~Sim()
-    {
-        process.terminate();
-        if (!process.waitForFinished(5000))
-            process.kill();
-    }
-};
 
 // The finder's plan for a fresh window (ID 1 at 9600 baud) over these ports.
 ScanPlan planFor(const std::vector<QString>& devices, int lastId)
@@ -55,21 +38,6 @@ ScanPlan planFor(const std::vector<QString>& devices, int lastId)
     return plan;
 }
 
-qint64 runToEnd(ParallelScan& scan, const ScanPlan& plan, MeterScanner::End& end)
-{
-    QEventLoop loop;
-    const auto c = QObject::connect(&scan, &ParallelScan::finished, &loop, [&](MeterScanner::End e) {
-        end = e;
-        loop.quit();
-    });
-    QElapsedTimer took;
-    took.start();
-    if (!scan.start(plan))
-        return -1;
-    loop.exec();
-    QObject::disconnect(c);
-    return took.elapsed();
-}
 
 } // namespace
 
@@ -108,7 +76,7 @@ int main(int argc, char** argv)
                 devices.push_back(k == place ? meter.device : silent[std::size_t(s++)]->device);
             const ScanPlan plan = planFor(devices, 247);
             MeterScanner::End end{};
-            const qint64 took = runToEnd(scan, plan, end);
+            const qint64 took = runToEnd(scan, plan, &end);
             const bool ok = end == MeterScanner::End::Found && !scan.finds().empty()
                             && scan.finds().front().port.device == meter.device && scan.finds().front().deviceId == id
                             && scan.finds().front().baud == 9600;
@@ -129,7 +97,7 @@ int main(int argc, char** argv)
             devices.push_back(silent[std::size_t(k)]->device);
         const ScanPlan plan = planFor(devices, lastId);
         MeterScanner::End end{};
-        const qint64 took = runToEnd(scan, plan, end);
+        const qint64 took = runToEnd(scan, plan, &end);
         const qint64 floor = ScanOrder::triesFloorMs(plan.tries);
         if (ports == 1)
             one = took;

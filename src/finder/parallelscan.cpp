@@ -102,28 +102,27 @@ void ParallelScan::finish(MeterScanner::End end)
     emit finished(end);
 }
 
+int ParallelScan::sumOf(int (MeterScanner::*count)() const) const
+{
+    int sum = 0;
+    for (const auto& scanner : scanners_)
+        sum += (scanner.get()->*count)();
+    return sum;
+}
+
 int ParallelScan::combinationsDone() const
 {
-    int done = 0;
-    for (const auto& scanner : scanners_)
-        done += scanner->combinationsDone();
-    return done;
+    return sumOf(&MeterScanner::combinationsDone);
 }
 
 int ParallelScan::combinationCount() const
 {
-    int count = 0;
-    for (const auto& scanner : scanners_)
-        count += scanner->combinationCount();
-    return count;
+    return sumOf(&MeterScanner::combinationCount);
 }
 
 int ParallelScan::unansweredWithBytes() const
 {
-    int noisy = 0;
-    for (const auto& scanner : scanners_)
-        noisy += scanner->unansweredWithBytes();
-    return noisy;
+    return sumOf(&MeterScanner::unansweredWithBytes);
 }
 
 qint64 ParallelScan::remainingMs() const

@@ -55,6 +55,7 @@ signals:
 private:
     void onPortFinished(MeterScanner* scanner, MeterScanner::End end);
     void finish(MeterScanner::End end);
+    int sumOf(int (MeterScanner::*count)() const) const;
 
     const QSettings& settings_;
     std::function<bool(const QString&)> held_;
