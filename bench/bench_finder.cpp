@@ -22,8 +22,6 @@
 
 namespace {
 
-const std::vector<int> AllBauds{2400, 4800, 9600, 14400, 19200, 38400, 115200};
-
 
 ScanPlan defaultPlan(const QString& device, int lastId)
 {
@@ -34,7 +32,6 @@ ScanPlan defaultPlan(const QString& device, int lastId)
     plan.stopAtFirstFind = true;
     return plan;
 }
-
 
 } // namespace
 

@@ -22,8 +22,6 @@
 
 namespace {
 
-const std::vector<int> AllBauds{2400, 4800, 9600, 14400, 19200, 38400, 115200};
-
 
 // The finder's plan for a fresh window (ID 1 at 9600 baud) over these ports.
 ScanPlan planFor(const std::vector<QString>& devices, int lastId)
@@ -37,7 +35,6 @@ ScanPlan planFor(const std::vector<QString>& devices, int lastId)
     plan.stopAtFirstFind = true;
     return plan;
 }
-
 
 } // namespace
 

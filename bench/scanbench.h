@@ -12,6 +12,11 @@
 #include <QString>
 #include <QStringList>
 
+#include <vector>
+
+// The seven rates of the window's list.
+inline const std::vector<int> AllBauds{2400, 4800, 9600, 14400, 19200, 38400, 115200};
+
 // meter-sim on a pseudo-terminal; device is the path it printed.
 struct Sim {
     QProcess process;

@@ -45,6 +45,16 @@ std::string shownText(const MemoryTable& table, int row)
     return text.empty() ? table.getCellText(row, 0) : text;
 }
 
+std::string shownText(const MemoryTable& table, int row, bool english)
+{
+    if (english) {
+        std::string words = englishValueText(row, ConversionRules::textToInt(table.getCellText(row, 0)));
+        if (!words.empty())
+            return words;
+    }
+    return shownText(table, row);
+}
+
 std::string serialText(const MemoryTable& table)
 {
     return table.getCellText(38, 1) + table.getCellText(39, 1) + " " + table.getCellText(40, 1);

@@ -21,6 +21,8 @@ MemoryTable renderValues(const AppState& state, const RegisterValues& values);
 
 // Column 1 of a rendered row, or column 0 where column 1 is empty.
 std::string shownText(const MemoryTable& table, int row);
+// The same with the English window's words where it has them (englishValueText).
+std::string shownText(const MemoryTable& table, int row, bool english);
 
 // The serial number as the table shows it: registers 38 and 39 read together
 // (year, month, day, batch), then register 40.

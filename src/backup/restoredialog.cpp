@@ -5,6 +5,7 @@
 #include "backup/backuphost.h"
 #include "backup/restoreplan.h"
 #include "registers/editvalue.h"
+#include "texts/language.h"
 #include "texts/remarktranslations.h"
 
 #include <QCheckBox>
@@ -72,8 +73,7 @@ RestoreDialog::RestoreDialog(BackupHost& host, const QString& fileName,
     RegisterValues fileValues = meterValues_;
     for (const SettingsFile::Entry& entry : entries_)
         fileValues[std::size_t(entry.address)] = entry.raw;
-    const MemoryTable now = renderValues(host_.state(), meterValues_);
-    const MemoryTable file = renderValues(host_.state(), fileValues);
+    fileValues_ = fileValues;
     // What the writes would carry, clamped to the limits, as the table would show it.
     RegisterValues writtenValues = fileValues;
     for (const SettingsFile::Entry& entry : entries_)
@@ -87,8 +87,6 @@ RestoreDialog::RestoreDialog(BackupHost& host, const QString& fileName,
             fileHasSerial_ = true;
             serialDiffers_ = serialDiffers_ || entry.raw != meterValues_[std::size_t(entry.address)];
         }
-    fileSerial_ = fromUtf8(serialText(file));
-    meterSerial_ = fromUtf8(serialText(now));
 
     auto* layout = new QVBoxLayout(this);
     fileLabel_ = new QLabel(this);
@@ -122,7 +120,7 @@ RestoreDialog::RestoreDialog(BackupHost& host, const QString& fileName,
                         cell(QStringLiteral("0x") + QStringLiteral("%1").arg(address, 4, 16, QLatin1Char('0')).toUpper()));
         table_->setItem(row, RemarkColumn, cell(QString()));
         table_->setItem(row, NowColumn, cell(QString()));
-        auto* fileItem = cell(fromUtf8(shownText(file, address)));
+        auto* fileItem = cell(QString());
         fileItem->setToolTip(QString::number(fileValue));
         table_->setItem(row, FileColumn, fileItem);
 
@@ -144,7 +142,6 @@ RestoreDialog::RestoreDialog(BackupHost& host, const QString& fileName,
         table_->setItem(row, ResultColumn, cell(QString()));
     }
     results_.resize(entries_.size());
-    showMeterValues();
     table_->horizontalHeader()->setStretchLastSection(true);
     layout->addWidget(table_, 1);
 
@@ -187,6 +184,7 @@ void RestoreDialog::retranslate()
 {
     setWindowTitle(tr("恢复参数"));
     fileLabel_->setText(tr("文件：%1").arg(fileName_));
+    showValues();
     if (serialDiffers_)
         serialWarning_->setText(tr("注意：此文件来自另一台仪表（文件中序列号 %1，当前仪表序列号 %2）。")
                                     .arg(fileSerial_, meterSerial_));
@@ -249,15 +247,18 @@ void RestoreDialog::fitColumns()
         std::max(table_->verticalHeader()->minimumSectionSize(), table_->fontMetrics().height() + 8));
 }
 
-void RestoreDialog::showMeterValues()
+void RestoreDialog::showValues()
 {
+    const bool english = Language::isEnglish();
     const MemoryTable now = renderValues(host_.state(), meterValues_);
+    const MemoryTable file = renderValues(host_.state(), fileValues_);
     for (int row = 0; row < table_->rowCount(); ++row) {
         const SettingsFile::Entry& entry = entries_[std::size_t(row)];
         const std::uint16_t meter = meterValues_[std::size_t(entry.address)];
         QTableWidgetItem* nowItem = table_->item(row, NowColumn);
-        nowItem->setText(fromUtf8(shownText(now, entry.address)));
+        nowItem->setText(fromUtf8(shownText(now, entry.address, english)));
         nowItem->setToolTip(QString::number(meter));
+        table_->item(row, FileColumn)->setText(fromUtf8(shownText(file, entry.address, english)));
         const bool differs = entry.raw != meter;
         for (const int column : {NowColumn, FileColumn}) {
             QTableWidgetItem* item = table_->item(row, column);
@@ -267,6 +268,8 @@ void RestoreDialog::showMeterValues()
             item->setFont(font);
         }
     }
+    fileSerial_ = fromUtf8(english ? englishSerialText(file) : serialText(file));
+    meterSerial_ = fromUtf8(english ? englishSerialText(now) : serialText(now));
 }
 
 void RestoreDialog::changeEvent(QEvent* event)
@@ -431,7 +434,7 @@ void RestoreDialog::onStepFinished(int index)
         // The meter holds the value now: "当前值" says so (and register 2
         // changes how 3, 4 and 30 read).
         meterValues_[std::size_t(run_->steps()[std::size_t(index)].address)] = std::uint16_t(run_->written(index));
-        showMeterValues();
+        showValues();
     }
     progress_->setValue(index + 1);
 }

@@ -68,13 +68,15 @@ private:
     void onRunFinished();
     void setWindowBusy(bool busy);
     QString outcomeText(int index) const;
-    // The meter's values in the "当前值" column, marked where the file differs.
-    void showMeterValues();
+    // The meter's and the file's values in the current language, marked
+    // where they differ; the serial numbers the warning quotes.
+    void showValues();
     void fitColumns();
 
     BackupHost& host_;
     std::vector<SettingsFile::Entry> entries_;
     RegisterValues meterValues_;
+    RegisterValues fileValues_;
     bool serialDiffers_ = false;
     bool fileHasSerial_ = false;
     RestorePlan::IdentityDifference identity_;

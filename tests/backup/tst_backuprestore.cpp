@@ -152,6 +152,7 @@ private slots:
     void otherMetersFileWarns();
     void differencesMarkedAndNowFollowsTheRun();
     void tableLayoutKeepsTheRegisterInSight();
+    void valuesInTheWindowsLanguage();
     void identityIsNeverTickedAtFirst_data();
     void identityIsNeverTickedAtFirst();
     void clampedValuesShownBeforeWriting();
@@ -743,6 +744,37 @@ void TestBackupRestore::tableLayoutKeepsTheRegisterInSight()
     }
     for (int row = 1; row < table->rowCount(); ++row)
         QCOMPARE(table->rowHeight(row), table->rowHeight(0));
+}
+
+void TestBackupRestore::valuesInTheWindowsLanguage()
+{
+    QVERIFY(startMeter({"--frozen"}));
+    const QString path = folder_->filePath(QStringLiteral("words.csv"));
+    // Another meter's serial: 2021-10, day 5 #2, 04321.
+    writeFile(path, fileWith({{20, 125}, {38, 0x150A}, {39, 0x0502}, {40, 4321}}));
+    RestoreDialog* dialog = openRestore(path);
+    QVERIFY(dialog);
+    auto* table = dialog->findChild<QTableWidget*>(QStringLiteral("restoreTable"));
+    auto* warning = dialog->findChild<QLabel*>(QStringLiteral("serialWarning"));
+    const auto file = [&](int r) { return table->item(dialog->rowOf(r), RestoreDialog::FileColumn)->text(); };
+    const auto now = [&](int r) { return table->item(dialog->rowOf(r), RestoreDialog::NowColumn)->text(); };
+    QCOMPARE(file(20), QStringLiteral("2分5秒"));
+    QCOMPARE(file(38), QStringLiteral("2021年10月"));
+    QCOMPARE(now(38), QStringLiteral("2021年9月"));
+    QVERIFY2(warning->text().contains(QStringLiteral("2021年10月5日:2 04321")), qPrintable(warning->text()));
+
+    w_->languageButton->click();
+    QTRY_COMPARE(file(20), QStringLiteral("2 min 5 s"));
+    QCOMPARE(file(38), QStringLiteral("2021-10"));
+    QCOMPARE(file(39), QStringLiteral("day 5 #2"));
+    QCOMPARE(now(38), QStringLiteral("2021-09"));
+    QCOMPARE(now(39), QStringLiteral("day 28 #3"));
+    QVERIFY2(warning->text().contains(QStringLiteral("2021-10 day 5 #2 04321")), qPrintable(warning->text()));
+    QVERIFY2(warning->text().contains(QStringLiteral("2021-09 day 28 #3 01234")), qPrintable(warning->text()));
+
+    w_->languageButton->click();
+    QTRY_COMPARE(file(20), QStringLiteral("2分5秒"));
+    QCOMPARE(now(39), QStringLiteral("28日:3"));
 }
 
 void TestBackupRestore::otherMetersFileWarns()
