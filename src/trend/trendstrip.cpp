@@ -439,13 +439,23 @@ void TrendStrip::placeTimeTicks(const TrendRange& range)
     const QString format = timeFormatFor(step, end - start);
     // Round in local time: counted from the local midnight before the span.
     const std::int64_t anchor = QDateTime::fromMSecsSinceEpoch(start).date().startOfDay().toMSecsSinceEpoch();
+    const std::int64_t offset = start - anchor;
+    std::vector<std::int64_t> ticks;
+    for (std::int64_t t = anchor + (offset + step - 1) / step * step; t <= end; t += step)
+        ticks.push_back(t);
+    timeTicks->setRange(double(start), double(end));
+    // Every label set anew is laid out anew as rich text: while the view only
+    // slides, the same ticks keep their labels.
+    if (ticks == drawnTicks_ && format == drawnTickFormat_)
+        return;
     for (const QString& label : timeTicks->categoriesLabels())
         timeTicks->remove(label);
-    timeTicks->setRange(double(start), double(end));
     timeTicks->setStartValue(double(start));
-    const std::int64_t offset = start - anchor;
-    for (std::int64_t t = anchor + (offset + step - 1) / step * step; t <= end; t += step)
+    for (const std::int64_t t : ticks)
         timeTicks->append(QDateTime::fromMSecsSinceEpoch(t).toString(format), double(t));
+    drawnTicks_ = std::move(ticks);
+    drawnTickFormat_ = format;
+    ++tickRebuilds_;
 }
 
 void TrendStrip::showCursor(double timeMs)

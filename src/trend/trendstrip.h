@@ -56,6 +56,8 @@ public:
     void showCursor(double timeMs);
 
     QString name() const { return name_; }
+    // How often the time labels were made anew (not when the view only slid).
+    std::uint64_t tickRebuilds() const { return tickRebuilds_; }
     QString unit() const { return unit_; }
     QString valueText(double value, int decimals) const;
 
@@ -104,6 +106,9 @@ private:
     QPointF drawnValueRange_;
     QPointF drawnTimeRange_;
     int drawnDecimals_ = -1;
+    std::vector<std::int64_t> drawnTicks_;
+    QString drawnTickFormat_;
+    std::uint64_t tickRebuilds_ = 0;
     double cursorMs_;
     QLineSeries* gapUpper_ = nullptr;
     QLineSeries* gapLower_ = nullptr;

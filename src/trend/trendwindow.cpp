@@ -195,8 +195,17 @@ void TrendWindow::redraw()
         return;
     const int columns = strips[0]->plotColumns();
     const TrendRange range = view_.range(nowMs_(), history_, columns);
-    if (!stale_ && range == drawnRange_ && history_.version() == drawnVersion_ && decimals_ == drawnDecimals_)
-        return;
+    const bool news = stale_ || history_.version() != drawnVersion_ || decimals_ != drawnDecimals_
+                      || range.columns != drawnRange_.columns || range.columnMs != drawnRange_.columnMs;
+    if (!news) {
+        if (range == drawnRange_)
+            return;
+        // Only the clock moved the view: every drawing lays the strips out
+        // again, so with nothing new the axis slides once a second, not at
+        // every pixel column.
+        if (range.startMs - drawnRange_.startMs < ClockShiftMs && range.startMs > drawnRange_.startMs)
+            return;
+    }
     const TrendReduction reduction = reduceTrend(history_, range);
     for (int c = 0; c < TrendChannelCount; ++c) {
         const auto n = static_cast<std::size_t>(c);

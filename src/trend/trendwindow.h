@@ -18,11 +18,14 @@ class TrendStrip;
 // The window "趋势图": voltage, current, power and temperature as stacked
 // strips over one time axis in local time, a choice of span, "暂停"/"继续",
 // the readings under the mouse and "保存图片". Non-modal; it draws only while
-// shown, a few times a second at most and only when something changed.
+// shown, a few times a second at most and only when something changed; the
+// clock alone moves it once a second.
 class TrendWindow final : public QWidget {
     Q_OBJECT
 public:
     static constexpr int RedrawIntervalMs = 250;
+    // With no new sample, the view follows the clock in steps of this much.
+    static constexpr std::int64_t ClockShiftMs = 1000;
 
     TrendWindow(const TrendHistory& history, const std::array<int, TrendChannelCount>& decimals,
                 std::function<QString()> imageFolder, QWidget* parent);

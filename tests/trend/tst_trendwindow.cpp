@@ -77,6 +77,7 @@ private slots:
     void noCutLabelsWithoutReadings_data();
     void noCutLabelsWithoutReadings();
     void cursorLineInEveryStrip();
+    void clockAloneRedrawsOnceASecondKeepingLabels();
     void tabReachesEveryButtonAndNothingUnseen();
 
 private:
@@ -729,6 +730,45 @@ void TestTrendWindow::cursorLineInEveryStrip()
     QTRY_VERIFY(!hovered->cursorLine->isVisible());
     for (const TrendStrip* strip : window_->strips)
         QVERIFY(!strip->cursorLine->isVisible());
+}
+
+// Nothing new: the clock alone moves the view at most once a second, and a
+// slide that keeps the same round times keeps their labels.
+void TestTrendWindow::clockAloneRedrawsOnceASecondKeepingLabels()
+{
+    now_ = at(8, 0, 2);
+    history_->append(at(7, 59, 50), {12, 1, 1, 1});
+    show();
+    window_->setSpan(TrendSpan::OneMinute);
+    const TrendStrip* strip = window_->strips[3];
+    const QStringList labels{"07:59:10", "07:59:20", "07:59:30", "07:59:40", "07:59:50", "08:00:00"};
+    QCOMPARE(strip->timeTicks->categoriesLabels(), labels);
+    const std::uint64_t redraws = window_->redraws();
+    const std::uint64_t rebuilds = strip->tickRebuilds();
+    const std::int64_t columnMs = window_->drawnRange().columnMs;
+    QVERIFY(columnMs < 200);
+    // A few columns on, under a second: nothing is drawn at the timer's ticks.
+    now_ += 3 * columnMs;
+    QTest::qWait(3 * TrendWindow::RedrawIntervalMs);
+    QCOMPARE(window_->redraws(), redraws);
+    // A second on: the view slides once, with the same ticks and labels.
+    now_ = at(8, 0, 3, 100);
+    QTRY_COMPARE_WITH_TIMEOUT(window_->redraws(), redraws + 1, 2000);
+    QTest::qWait(2 * TrendWindow::RedrawIntervalMs);
+    QCOMPARE(window_->redraws(), redraws + 1);
+    QVERIFY(window_->drawnRange().endMs() > now_);
+    QCOMPARE(strip->timeTicks->categoriesLabels(), labels);
+    QCOMPARE(strip->tickRebuilds(), rebuilds);
+    // A new sample is drawn at the next tick, however soon.
+    history_->append(now_, {13, 1, 1, 1});
+    QTRY_COMPARE_WITH_TIMEOUT(window_->redraws(), redraws + 2, 2000);
+    QCOMPARE(window_->strips[0]->latestLabel->text(), QStringLiteral("13.00V"));
+    // A minute after 07:59:10 it leaves, and 08:00:10 comes.
+    now_ = at(8, 0, 12);
+    QTRY_COMPARE_WITH_TIMEOUT(window_->redraws(), redraws + 3, 2000);
+    QCOMPARE(strip->timeTicks->categoriesLabels(),
+             (QStringList{"07:59:20", "07:59:30", "07:59:40", "07:59:50", "08:00:00", "08:00:10"}));
+    QCOMPARE(strip->tickRebuilds(), rebuilds + 1);
 }
 
 void TestTrendWindow::tabReachesEveryButtonAndNothingUnseen()
