@@ -182,11 +182,18 @@ void LinkMonitor::clearCounters()
     counters_->refit();
 }
 
+void LinkMonitor::captured()
+{
+    if (window_)
+        window_->captureChanged();
+}
+
 void LinkMonitor::onRequestSent(const QByteArray& bytes, qint64 lineTimeUs)
 {
     capture_.setBaudRate(channel_.baudRate());
     capture_.sent(reinterpret_cast<const std::uint8_t*>(bytes.constData()), std::size_t(bytes.size()), lineTimeUs);
     ++counts_.sent;
+    captured();
     countersChanged(false);
 }
 
@@ -194,6 +201,7 @@ void LinkMonitor::onBytesReceived(const QByteArray& bytes, qint64 lineTimeUs)
 {
     for (const char c : bytes)
         capture_.received(static_cast<std::uint8_t>(c), lineTimeUs);
+    captured();
 }
 
 void LinkMonitor::onTableRendered(const QByteArray& frame, qint64 lineTimeUs)
@@ -201,6 +209,7 @@ void LinkMonitor::onTableRendered(const QByteArray& frame, qint64 lineTimeUs)
     Q_UNUSED(lineTimeUs);
     capture_.rendered(reinterpret_cast<const std::uint8_t*>(frame.constData()), std::size_t(frame.size()));
     ++counts_.rendered;
+    captured();
     countersChanged(true);
 }
 
@@ -214,6 +223,7 @@ void LinkMonitor::onAnswerOverdue()
 {
     capture_.noAnswer(lineTimeNowUs(), responseTimeoutMs_);
     ++counts_.timeouts;
+    captured();
     countersChanged(true);
 }
 

@@ -83,6 +83,8 @@ public:
     void onAnswerOverdue();
 
 private:
+    // The capture gained bytes or a line: an open monitor takes them in.
+    void captured();
     // atOnce: a table, discard or timeout, which may show at once.
     void countersChanged(bool atOnce);
     void updateCounters();

@@ -18,6 +18,8 @@
 #include <QTableView>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace {
 
 template <typename W>
@@ -26,6 +28,50 @@ W* named(W* widget, const char* name)
     widget->setObjectName(QString::fromLatin1(name));
     return widget;
 }
+
+// New lines at the end repaint only where they show: the table view lays
+// out again for every row count change and repaints all it shows, which was
+// nearly all of the window's time for a frame on the line.
+class AppendingView final : public QTableView {
+public:
+    using QTableView::QTableView;
+
+    void doItemsLayout() override
+    {
+        if (appendedFrom_ < 0) {
+            QTableView::doItemsLayout();
+            return;
+        }
+        const int first = appendedFrom_;
+        appendedFrom_ = -1;
+        updateGeometries();
+        const int last = model()->rowCount() - 1;
+        const QRect rows = visualRect(model()->index(first, 0)).united(visualRect(model()->index(last, 0)));
+        if (rows.isValid() && rows.intersects(viewport()->rect()))
+            viewport()->update(QRect(0, rows.top(), viewport()->width(), rows.height()));
+    }
+
+protected:
+    void rowsInserted(const QModelIndex& parent, int start, int end) override
+    {
+        QTableView::rowsInserted(parent, start, end);
+        if (!parent.isValid() && end == model()->rowCount() - 1)
+            appendedFrom_ = appendedFrom_ < 0 ? start : std::min(appendedFrom_, start);
+    }
+    void rowsAboutToBeRemoved(const QModelIndex& parent, int start, int end) override
+    {
+        appendedFrom_ = -1;
+        QTableView::rowsAboutToBeRemoved(parent, start, end);
+    }
+    void reset() override
+    {
+        appendedFrom_ = -1;
+        QTableView::reset();
+    }
+
+private:
+    int appendedFrom_ = -1;
+};
 
 } // namespace
 
@@ -36,7 +82,7 @@ MonitorWindow::MonitorWindow(TrafficCapture& capture, std::function<void()> onCl
     resize(900, 520);
 
     model_ = new TrafficModel(capture_, this);
-    view = named(new QTableView(this), "trafficView");
+    view = named(new AppendingView(this), "trafficView");
     view->setModel(model_);
     view->setSelectionBehavior(QAbstractItemView::SelectRows);
     view->setWordWrap(false);
@@ -82,6 +128,7 @@ MonitorWindow::MonitorWindow(TrafficCapture& capture, std::function<void()> onCl
     connect(saveButton, &QPushButton::clicked, this, &MonitorWindow::onSave);
 
     retranslate();
+    refreshTimer_.setSingleShot(true);
     refreshTimer_.setInterval(RefreshMs);
     connect(&refreshTimer_, &QTimer::timeout, this, &MonitorWindow::refresh);
 }
@@ -133,9 +180,18 @@ void MonitorWindow::hideEvent(QHideEvent* event)
     QWidget::hideEvent(event);
 }
 
+void MonitorWindow::captureChanged()
+{
+    if (isVisible() && !refreshTimer_.isActive())
+        refreshTimer_.start();
+}
+
 void MonitorWindow::refresh()
 {
     capture_.settleQuiet(lineTimeNowUs(), QuietMs * 1000LL);
+    // Bytes not yet quiet long enough become a line at a later look.
+    if (capture_.pendingBytes() > 0 && isVisible())
+        refreshTimer_.start();
     if (pauseButton->isChecked())
         return;
     QScrollBar* bar = view->verticalScrollBar();

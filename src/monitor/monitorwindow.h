@@ -14,7 +14,7 @@ class TrafficModel;
 
 // "通讯监视": the frames on the line, newest at the bottom. The view follows
 // the newest line unless the user scrolled up; it takes in new lines a few
-// times a second, and only while it is shown.
+// times a second, only while it is shown and only when the line had traffic.
 class MonitorWindow final : public QWidget {
     Q_OBJECT
 public:
@@ -31,6 +31,10 @@ public:
     bool saveTo(const QString& path);
     // Takes in what the capture gained now, as the refresh timer does.
     void refresh();
+    // The capture gained something: it is taken in within RefreshMs. With
+    // nothing on the line nothing of the window runs.
+    void captureChanged();
+    bool refreshPending() const { return refreshTimer_.isActive(); }
 
     QTableView* view = nullptr;
     QCheckBox* errorsOnlyBox = nullptr;

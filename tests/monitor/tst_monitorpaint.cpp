@@ -1,0 +1,137 @@
+// The monitor window over a capture fed by the test: what it wakes for and
+// what it repaints when lines come.
+
+#include "link/linetime.h"
+#include "monitor/monitorwindow.h"
+#include "monitor/trafficcapture.h"
+#include "monitor/trafficmodel.h"
+
+#include <QPaintEvent>
+#include <QScrollBar>
+#include <QTableView>
+#include <QtTest>
+
+namespace {
+
+// The regions the view's viewport was painted in.
+class PaintLog final : public QObject {
+public:
+    QList<QRegion> regions;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Paint)
+            regions.append(static_cast<QPaintEvent*>(event)->region());
+        return QObject::eventFilter(watched, event);
+    }
+};
+
+// A read request of device 1, as the window sends it.
+const std::uint8_t Request[] = {0x01, 0x03, 0x00, 0x00, 0x00, 0x2A, 0xC4, 0x15};
+
+} // namespace
+
+class TestMonitorPaint : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+    void wakesOnlyForTraffic();
+    void newLinesRepaintOnlyWhereTheyShow_data();
+    void newLinesRepaintOnlyWhereTheyShow();
+
+private:
+    void send(int frames);
+
+    std::unique_ptr<TrafficCapture> capture_;
+    std::unique_ptr<MonitorWindow> window_;
+    PaintLog paints_;
+};
+
+void TestMonitorPaint::init()
+{
+    capture_ = std::make_unique<TrafficCapture>();
+    window_ = std::make_unique<MonitorWindow>(*capture_, [] {});
+    window_->show();
+    QVERIFY(QTest::qWaitForWindowExposed(window_.get()));
+    window_->view->viewport()->installEventFilter(&paints_);
+}
+
+void TestMonitorPaint::cleanup()
+{
+    window_.reset();
+    capture_.reset();
+    paints_.regions.clear();
+}
+
+void TestMonitorPaint::send(int frames)
+{
+    for (int i = 0; i < frames; ++i) {
+        capture_->sent(Request, sizeof Request, lineTimeNowUs());
+        window_->captureChanged();
+    }
+}
+
+void TestMonitorPaint::wakesOnlyForTraffic()
+{
+    // The look on showing is over, and nothing came: nothing is due.
+    QTRY_VERIFY(!window_->refreshPending());
+    QTest::qWait(2 * MonitorWindow::RefreshMs);
+    QVERIFY(!window_->refreshPending());
+    send(1);
+    QVERIFY(window_->refreshPending());
+    QTRY_COMPARE(window_->model()->rowCount(), 1);
+    QVERIFY(!window_->refreshPending());
+    // Received bytes that no table claims become a line once quiet, without
+    // more traffic to wake the window.
+    capture_->received(0x01, lineTimeNowUs());
+    window_->captureChanged();
+    QTRY_COMPARE_WITH_TIMEOUT(window_->model()->rowCount(), 2, 5 * MonitorWindow::QuietMs);
+    QTRY_VERIFY(!window_->refreshPending());
+}
+
+void TestMonitorPaint::newLinesRepaintOnlyWhereTheyShow_data()
+{
+    QTest::addColumn<bool>("scrolledUp");
+    QTest::newRow("following the newest line") << false;
+    QTest::newRow("scrolled up") << true;
+}
+
+void TestMonitorPaint::newLinesRepaintOnlyWhereTheyShow()
+{
+    QFETCH(bool, scrolledUp);
+    QTableView* view = window_->view;
+    send(200);
+    window_->refresh();
+    QVERIFY(view->verticalScrollBar()->maximum() > 10);
+    if (scrolledUp)
+        view->verticalScrollBar()->setValue(view->verticalScrollBar()->maximum() / 2);
+    else
+        view->scrollToBottom();
+    QTest::qWait(50);
+    paints_.regions.clear();
+
+    send(1);
+    window_->refresh();
+    QTest::qWait(50);
+    QCOMPARE(window_->model()->rowCount(), 201);
+    const int rowHeight = view->rowHeight(0);
+    const int viewHeight = view->viewport()->height();
+    QVERIFY(viewHeight > 5 * rowHeight);
+    if (scrolledUp) {
+        QVERIFY2(paints_.regions.isEmpty(), "a line below the view repainted it");
+        QCOMPARE(view->verticalScrollBar()->value(), view->verticalScrollBar()->maximum() / 2);
+        return;
+    }
+    // The newest line is in view, and what was painted is about its row.
+    QCOMPARE(view->rowAt(viewHeight - 1), 200);
+    QVERIFY(!paints_.regions.isEmpty());
+    for (const QRegion& region : paints_.regions)
+        QVERIFY2(region.boundingRect().height() <= 2 * rowHeight,
+                 qPrintable(QStringLiteral("%1 px of %2 repainted").arg(region.boundingRect().height()).arg(viewHeight)));
+}
+
+QTEST_MAIN(TestMonitorPaint)
+#include "tst_monitorpaint.moc"
