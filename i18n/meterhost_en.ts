@@ -876,6 +876,14 @@
 <context>
     <name>MainWindow</name>
     <message>
+        <source>（本机存在）</source>
+        <translation> (present)</translation>
+    </message>
+    <message>
+        <source>正在编辑：自动刷新已暂停，编辑结束后继续</source>
+        <translation>Editing: automatic reading is paused until the edit ends</translation>
+    </message>
+    <message>
         <source>端口设置…</source>
         <translation>Port settings…</translation>
     </message>
@@ -1247,6 +1255,14 @@
 </context>
 <context>
     <name>RegisterList</name>
+    <message>
+        <source>复制</source>
+        <translation>Copy</translation>
+    </message>
+    <message>
+        <source>复制全部</source>
+        <translation>Copy all</translation>
+    </message>
     <message>
         <source>10进制结果</source>
         <translation>Decimal</translation>

@@ -12,5 +12,10 @@ inline constexpr const char* Password = "Software\\QRVL_PM4\\meterPassword";
 inline constexpr const char* FrameGapUs = "Software\\QRVL_PM4\\frameGapUs";
 // The meters polled on the line, with their names (multimeter/meterlist.h).
 inline constexpr const char* Meters = "Software\\QRVL_PM4\\meters";
+// The window's baud rate (its text), seconds box and whether automatic
+// reading was on, as the operator left them.
+inline constexpr const char* BaudRate = "Software\\QRVL_PM4\\baudRate";
+inline constexpr const char* RefreshSeconds = "Software\\QRVL_PM4\\refreshSeconds";
+inline constexpr const char* AutoRead = "Software\\QRVL_PM4\\autoRead";
 
 } // namespace SettingKeys

@@ -14,6 +14,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QLineEdit>
 #include <QPushButton>
 
 using namespace ConversionRules;
@@ -58,6 +59,13 @@ void MainWindow::connectChannel()
     if (session_->open()) {
         rememberSetting(SettingKeys::DeviceId, intToText(设备ID->currentIndex()));
         rememberSetting(SettingKeys::ComNumber, intToText(串口号->currentIndex()));
+        rememberSetting(SettingKeys::BaudRate, 波特率->currentText().toStdString());
+        // Automatic reading left on last time starts again with the link, not before.
+        if (!自动读取选择框->isChecked() && store_->readSetting(SettingKeys::AutoRead) == "1") {
+            自动读取选择框->setChecked(true);
+            时钟2->setPeriod(refreshPeriod());
+            updateSecondsHint();
+        }
     } else {
         const int number = 端口1->portNumber();
         const QString device = 端口1->deviceName();
@@ -89,6 +97,8 @@ void MainWindow::disconnectChannel()
     setConnectCaption(ConnectCaption);
     时钟2->setPeriod(0);
     自动读取选择框->setChecked(false);
+    showStatus(QStringLiteral("editing"), {});
+    updateSecondsHint();
 }
 
 void MainWindow::showLinkState(LineSession::LinkState state)
@@ -129,6 +139,13 @@ void MainWindow::restorePositions()
 {
     setSelectedPosition(设备ID, textToInt(store_->readSetting(SettingKeys::DeviceId)));
     setSelectedPosition(串口号, textToInt(store_->readSetting(SettingKeys::ComNumber)));
+    // Only a rate of the list and a period that reads; anything else keeps the first ones.
+    const int baud = 波特率->findText(QString::fromStdString(store_->readSetting(SettingKeys::BaudRate)));
+    if (baud >= 0)
+        波特率->setCurrentIndex(baud);
+    const std::string seconds = store_->readSetting(SettingKeys::RefreshSeconds);
+    if (!seconds.empty() && textToNumber(seconds) * 1000.0 >= 1.0)
+        隔几秒->setText(QString::fromStdString(seconds));
 }
 
 void MainWindow::onDeviceLost()

@@ -23,6 +23,8 @@ constexpr int FollowUpDelayMs = 100;
 
 void MainWindow::onEditBegin(int row)
 {
+    if (时钟2->period() > 0)
+        showStatus(QStringLiteral("editing"), [] { return tr("正在编辑：自动刷新已暂停，编辑结束后继续"); });
     时钟2->setPeriod(0);
     state_.editing = 1;
     state_.replyReady = 0;

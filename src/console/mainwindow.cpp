@@ -13,6 +13,7 @@
 #include "console/sentencecheckbox.h"
 #include "console/statusnotes.h"
 #include "console/striplayout.h"
+#include "console/toolwindows.h"
 #include "finder/finderdialog.h"
 #include "finder/portdiscovery.h"
 #include "modbus/modbuswire.h"
@@ -39,6 +40,8 @@
 #endif
 
 #include <QApplication>
+#include <QCloseEvent>
+#include <QShortcut>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QEvent>
@@ -47,6 +50,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPainter>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScreen>
@@ -65,6 +69,7 @@ const char* const DefaultPassword = "9735";
 
 // Beside a strip button's caption, each side.
 constexpr int StripButtonPadding = 2;
+constexpr int VisibleListItems = 20;
 
 QString fromView(std::string_view text)
 {
@@ -84,8 +89,11 @@ QComboBox* dropDownList(QWidget* parent, const QStringList& items)
     auto* list = new DropDownList(parent);
     for (const QString& item : items)
         list->addItem(item, item.toInt());
-    // An open list reaches well beyond 160 pixels below its control.
-    list->setMaxVisibleItems(12);
+    // An open list reaches well beyond 160 pixels below its control, about
+    // 20 items at a time, scrolled: not the screen's height (the style's own
+    // popup would show every item).
+    list->setMaxVisibleItems(VisibleListItems);
+    list->setStyleSheet(QStringLiteral("QComboBox { combobox-popup: 0; }"));
     return list;
 }
 
@@ -135,6 +143,7 @@ MainWindow::MainWindow(AppState& state, QWidget* parent)
     , store_(std::make_unique<SettingsStore>(*settings_))
 {
     Q_INIT_RESOURCE(console);
+    setObjectName(QStringLiteral("mainWindow"));
     installAccessibility();
     // Before any text is set, so the window opens in its language.
     Language::followWithQtTexts();
@@ -182,7 +191,10 @@ MainWindow::MainWindow(AppState& state, QWidget* parent)
 
     followUpWait_.setSingleShot(true);
     followUpWait_.setInterval(FollowUpWaitMs);
-    connect(&followUpWait_, &QTimer::timeout, this, [this] { 时钟2->setPeriod(refreshPeriod()); });
+    connect(&followUpWait_, &QTimer::timeout, this, [this] {
+        时钟2->setPeriod(refreshPeriod());
+        showStatus(QStringLiteral("editing"), {});
+    });
     staleWatch_.setSingleShot(true);
     connect(&staleWatch_, &QTimer::timeout, this, &MainWindow::checkStale);
 
@@ -209,8 +221,50 @@ MainWindow::MainWindow(AppState& state, QWidget* parent)
     超级列表框1->fitColumnTo(1, widestValueTexts(state_));
     retranslate();
     orderTabs();
+    toolWindows_ = new ToolWindows(*this, *settings_);
+    toolWindows_->watchButtons(*this);
+    createShortcuts();
     resize(width(), ClientHeight + stripGrowth());
-    centreOnScreen();
+    const QByteArray place = settings_->value(ToolWindows::settingKey(this)).toByteArray();
+    placeRestored_ = !place.isEmpty() && restoreGeometry(place);
+    if (!placeRestored_)
+        centreOnScreen();
+    placed_ = geometry();
+}
+
+void MainWindow::createShortcuts()
+{
+    const auto key = [this](const QKeySequence& sequence, auto&& what) {
+        auto* shortcut = new QShortcut(sequence, this);
+        shortcut->setContext(Qt::WindowShortcut);
+        connect(shortcut, &QShortcut::activated, this, what);
+    };
+    key(QKeySequence(Qt::Key_F5), [this] {
+        if (读取数据->isEnabled())
+            读取数据->click();
+    });
+    key(QKeySequence(Qt::CTRL | Qt::Key_L), [this] {
+        if (logControls->check->isEnabled())
+            logControls->check->click();
+    });
+}
+
+bool MainWindow::event(QEvent* event)
+{
+    // A window of the program's own shows for the first time.
+    if (event->type() == QEvent::ChildPolished && toolWindows_)
+        if (auto* child = qobject_cast<QWidget*>(static_cast<QChildEvent*>(event)->child()); child && child->isWindow())
+            toolWindows_->adopt(child);
+    return QWidget::event(event);
+}
+
+void MainWindow::closeEvent(QCloseEvent* event)
+{
+    toolWindows_->rememberAll();
+    // Only a place the operator chose is kept.
+    if (geometry() != placed_ || isMaximized())
+        settings_->setValue(ToolWindows::settingKey(this), saveGeometry());
+    QWidget::closeEvent(event);
 }
 
 int MainWindow::stripGrowth() const
@@ -221,6 +275,9 @@ int MainWindow::stripGrowth() const
 
 MainWindow::~MainWindow()
 {
+    // It keeps places in the settings, which go before the tool windows do.
+    delete toolWindows_;
+    toolWindows_ = nullptr;
     // The channels refer to the settings and feed the session: they go first.
     delete finder_;
     // Its poller works on the session.
@@ -270,7 +327,7 @@ void MainWindow::createControls()
     // The reply text itself is held by the reply assembly; the box stays empty.
     临时转换框 = place(hiddenBox(this, {}), "临时转换框", 335, 67, 271, 21);
 
-    隔几秒 = place(new QLineEdit(QStringLiteral("3"), this), "隔几秒", 543, 14, 24, 20);
+    隔几秒 = place(new QLineEdit(QStringLiteral("3"), this), "隔几秒", 543, 14, SecondsBoxWidth, 20);
     隔几秒->setAlignment(Qt::AlignCenter);
 
     自动读取选择框 = place(new SentenceCheckBox(QString(), this), "自动读取选择框", 497, 13, 160, 24);
@@ -307,11 +364,13 @@ void MainWindow::createControls()
 
     串口号 = place(dropDownList(this, numbers(1, 20)), "串口号", 44, 12, 50, 20);
     串口号->setCurrentIndex(5);
+    串口号->setIconSize(QSize(8, 8));
     标签7->setBuddy(串口号);
 
     联机按钮 = place(new QPushButton(this), "联机按钮", 297, 7, 80, 31);
     connectCaption_ = ConnectCaption;
     connect(隔几秒, &QLineEdit::textChanged, this, &MainWindow::updateAutoReadName);
+    connect(隔几秒, &QLineEdit::textChanged, this, &MainWindow::fitSecondsBox);
 
     // The shown controls of the top row, from the left.
     topRow_ = std::make_unique<RowFit>();
@@ -476,9 +535,12 @@ void MainWindow::fitOuterSize()
     // The outer width of the description, frame included; the list view at
     // its first version's size, the strip and the status line below it.
     openingWidth_ = OuterWidth - frame.left() - frame.right();
+    if (placeRestored_)
+        return;
     resize(std::max(openingWidth_, minimumWidth()), ClientHeight + stripGrowth());
     updateMinimumSize();
     centreOnScreen();
+    placed_ = geometry();
 }
 
 void MainWindow::resizeEvent(QResizeEvent* event)
@@ -571,6 +633,8 @@ QString MainWindow::saveFolder() const
 void MainWindow::addToolButton(QPushButton* button)
 {
     button->setParent(toolStrip);
+    if (toolWindows_)
+        toolWindows_->watchButtons(*toolStrip);
     // With the other buttons, before the stretch and the counters after it.
     int at = toolStripLayout->count();
     for (int i = 0; i < toolStripLayout->count(); ++i)
@@ -606,17 +670,48 @@ void MainWindow::setReadingPaused(bool paused)
 
 void MainWindow::updatePortToolTips()
 {
-    presentPorts_ = PortDiscovery::presentPorts();
+    setPresentPorts(PortDiscovery::presentPorts());
+}
+
+void MainWindow::setPresentPorts(std::vector<PresentPort> ports)
+{
+    presentPorts_ = std::move(ports);
     portsLooked_ = true;
     showPortToolTips();
 }
 
+namespace {
+
+// The mark of a COM number that leads to a port present now.
+QIcon presentMark()
+{
+    QPixmap dot(8, 8);
+    dot.fill(Qt::transparent);
+    QPainter painter(&dot);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(QColor(0x00, 0x70, 0x00));
+    painter.setBrush(QColor(0x00, 0xC0, 0x00));
+    painter.drawEllipse(QRectF(0.5, 0.5, 7, 7));
+    return QIcon(dot);
+}
+
+} // namespace
+
 void MainWindow::showPortToolTips()
 {
+    std::vector<int> presentNumbers;
+    for (const PresentPort& port : presentPorts_)
+        for (int n : PortDiscovery::comNumbersFor(port.systemLocation, *settings_))
+            presentNumbers.push_back(n);
+    static const QIcon mark = presentMark();
     for (int i = 0; i < 串口号->count(); ++i) {
         const int number = ConversionRules::textToInt(串口号->itemText(i).toStdString());
-        串口号->setItemData(i, QStringLiteral("COM%1 → %2").arg(number).arg(portDeviceName(number, *settings_)),
-                         Qt::ToolTipRole);
+        const bool there = std::find(presentNumbers.begin(), presentNumbers.end(), number) != presentNumbers.end();
+        QString tip = QStringLiteral("COM%1 → %2").arg(number).arg(portDeviceName(number, *settings_));
+        if (there)
+            tip += tr("（本机存在）");
+        串口号->setItemData(i, tip, Qt::ToolTipRole);
+        串口号->setItemIcon(i, there ? mark : QIcon());
     }
     const int selected = 串口号->currentIndex();
     const QString present = portsLooked_ ? PortDiscovery::presentPortsText(presentPorts_, *settings_) : QString();
@@ -660,6 +755,24 @@ void MainWindow::retranslate()
     showPortToolTips();
     notes_->retranslate();
     fitTexts();
+}
+
+void MainWindow::fitSecondsBox()
+{
+    // As wide as its text needs, never below its first 24 pixels; the caption
+    // around it and the controls to its right make room.
+    const int frame = 隔几秒->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, nullptr, 隔几秒);
+    const QMargins margins = 隔几秒->textMargins();
+    const int needed = 隔几秒->fontMetrics().horizontalAdvance(隔几秒->text()) + 2 * frame + 2 * 2 + margins.left()
+                       + margins.right() + 2;
+    const int width = std::max(SecondsBoxWidth, needed);
+    if (width == 隔几秒->width())
+        return;
+    隔几秒->resize(width, 隔几秒->height());
+    if (!toolStrip)
+        return;
+    topRow_->apply();
+    updateMinimumSize();
 }
 
 void MainWindow::updateAutoReadName()

@@ -210,6 +210,8 @@ signals:
     void readingsInterrupted();
 
 protected:
+    bool event(QEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
     void showEvent(QShowEvent* event) override;
     void moveEvent(QMoveEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
@@ -231,6 +233,10 @@ private:
     void updatePortToolTips();
     // The same with the ports found last time.
     void showPortToolTips();
+public:
+    // The ports found present, as the COM list marks them.
+    void setPresentPorts(std::vector<PresentPort> ports);
+private:
     void createFinderButton();
     // A gateway's state in the lamp's tooltip; the port settings dialog.
     void watchGateway();
@@ -244,6 +250,8 @@ private:
     // The lamp shows what the session says of the line.
     void showLinkState(LineSession::LinkState state);
     void updateAutoReadName();
+    void fitSecondsBox();
+    static constexpr int SecondsBoxWidth = 24;
 
     void onDeviceLost();
     void onAnswerOverdue();
@@ -271,6 +279,12 @@ private:
     PortLink* link_ = nullptr;
 
     bool outerSizeFitted_ = false;
+    // Opened where it was last closed; where it was put, to tell the
+    // operator's moves from the program's.
+    bool placeRestored_ = false;
+    QRect placed_;
+    class ToolWindows* toolWindows_ = nullptr;
+    void createShortcuts();
     // The client width the window opens at: the list view is 775 wide there.
     int openingWidth_ = OuterWidth;
     // The connect button's caption, untranslated: it tells connect from disconnect.

@@ -2,6 +2,8 @@
 
 #include "app/appstate.h"
 #include "app/conversionrules.h"
+#include "app/settingkeys.h"
+#include "settings/settingsstore.h"
 #include "console/registerlist.h"
 #include "console/statusnotes.h"
 #include "link/linetime.h"
@@ -91,16 +93,27 @@ void MainWindow::updateSecondsHint()
 {
     const double ms = std::trunc(textToNumber(隔几秒->text().toStdString()) * 1000.0);
     隔几秒->setToolTip(ms >= 1.0 ? QString() : tr("刷新间隔无效：请输入大于 0 的秒数（最小 0.001）"));
+    // A ticked box that reads nothing says why where it is seen.
+    if (ms >= 1.0 || !自动读取选择框->isChecked())
+        showStatus(QStringLiteral("period"), {});
+    else if (notes_->noteOf(QStringLiteral("period")).isEmpty())
+        showStatus(QStringLiteral("period"), [] { return tr("刷新间隔无效：请输入大于 0 的秒数（最小 0.001）"); }, true);
 }
 
 void MainWindow::onAutoReadClicked()
 {
     时钟2->setPeriod(refreshPeriod());
+    updateSecondsHint();
+    rememberSetting(SettingKeys::AutoRead, 自动读取选择框->isChecked() ? "1" : "0");
 }
 
 void MainWindow::onSecondsChanged()
 {
     updateSecondsHint();
+    // A period that reads is kept for the next start, as typed.
+    const std::string seconds = 隔几秒->text().trimmed().toStdString();
+    if (textToNumber(seconds) * 1000.0 >= 1.0 && seconds != store_->readSetting(SettingKeys::RefreshSeconds))
+        rememberSetting(SettingKeys::RefreshSeconds, seconds);
     if (自动读取选择框->isChecked())
         时钟2->setPeriod(refreshPeriod());
 }

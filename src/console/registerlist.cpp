@@ -5,6 +5,10 @@
 #include "texts/remarktranslations.h"
 
 #include <QApplication>
+#include <QClipboard>
+#include <QContextMenuEvent>
+#include <QKeyEvent>
+#include <QMenu>
 #include <QEvent>
 #include <QFocusEvent>
 #include <QHash>
@@ -189,7 +193,8 @@ RegisterList::RegisterList(QWidget* parent)
     setItemsExpandable(false);
     setUniformRowHeights(true);
     setAllColumnsShowFocus(true);
-    setSelectionMode(QAbstractItemView::SingleSelection);
+    // Several rows at once, for copying.
+    setSelectionMode(QAbstractItemView::ExtendedSelection);
     setSelectionBehavior(QAbstractItemView::SelectRows);
     setEditTriggers(QAbstractItemView::SelectedClicked | QAbstractItemView::EditKeyPressed);
     setMouseTracking(false);
@@ -209,6 +214,14 @@ RegisterList::RegisterList(QWidget* parent)
     setPalette(pal);
 
     connect(selectionModel(), &QItemSelectionModel::currentRowChanged, this, &RegisterList::onCurrentRowChanged);
+    // Nothing to scroll to in an empty table; the headers alone are no reason for a bar.
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    const auto barWhenRows = [this] {
+        setHorizontalScrollBarPolicy(topLevelItemCount() > 0 ? Qt::ScrollBarAsNeeded : Qt::ScrollBarAlwaysOff);
+    };
+    connect(model(), &QAbstractItemModel::rowsInserted, this, barWhenRows);
+    connect(model(), &QAbstractItemModel::rowsRemoved, this, barWhenRows);
+    connect(model(), &QAbstractItemModel::modelReset, this, barWhenRows);
 }
 
 int RegisterList::rowCount() const
@@ -450,4 +463,47 @@ int RegisterList::textRowHeight() const
     option.features |= QStyleOptionViewItem::HasDisplay;
     const QStyle* style = this->style();
     return style->sizeFromContents(QStyle::CT_ItemViewItem, &option, QSize(), this).height();
+}
+
+QString RegisterList::rowsText(bool all) const
+{
+    QString text;
+    for (int row = 0; row < rowCount(); ++row) {
+        const QTreeWidgetItem* it = item(row);
+        if (!all && !it->isSelected())
+            continue;
+        QStringList cells;
+        for (int c = 0; c < ColumnCount; ++c)
+            cells << it->text(c);
+        text += cells.join(QLatin1Char('\t')) + QLatin1Char('\n');
+    }
+    return text;
+}
+
+void RegisterList::copyRows(bool all) const
+{
+    const QString text = rowsText(all);
+    if (!text.isEmpty())
+        QApplication::clipboard()->setText(text);
+}
+
+void RegisterList::keyPressEvent(QKeyEvent* event)
+{
+    if (event == QKeySequence::Copy) {
+        copyRows(false);
+        event->accept();
+        return;
+    }
+    QTreeWidget::keyPressEvent(event);
+}
+
+void RegisterList::contextMenuEvent(QContextMenuEvent* event)
+{
+    QMenu menu(this);
+    menu.setObjectName(QStringLiteral("registerListMenu"));
+    QAction* copy = menu.addAction(tr("复制"), this, [this] { copyRows(false); });
+    copy->setShortcut(QKeySequence::Copy);
+    copy->setEnabled(!selectedItems().isEmpty());
+    menu.addAction(tr("复制全部"), this, [this] { copyRows(true); })->setEnabled(rowCount() > 0);
+    menu.exec(event->globalPos());
 }

@@ -38,6 +38,10 @@ public:
     int cellWidthFor(const QString& text) const;
     // The height of a row of one line of text, rows or none.
     int textRowHeight() const;
+    // The rows as text for the clipboard: the five columns of each, separated
+    // by tabs, a line each, in the list's order. Selected rows only, or all.
+    QString rowsText(bool all) const;
+    void copyRows(bool all) const;
 
 signals:
     void editBegins(int row);
@@ -49,6 +53,8 @@ signals:
 protected:
     void closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditHint hint) override;
     void focusInEvent(QFocusEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
     void changeEvent(QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
 

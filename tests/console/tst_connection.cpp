@@ -181,16 +181,22 @@ void TestConnection::positionMinusOneConnectsCom1AndIsStoredAgain()
 
 void TestConnection::baudRateIsNotRemembered()
 {
+    // Remembered once it connected, not when only chosen.
     PtyPeer peer;
     TemporaryConfig::reset({{"ports/COM1", peer.devicePath()}});
     {
         Console console;
         console->波特率->setCurrentIndex(6);
+    }
+    {
+        Console console;
+        QCOMPARE(console->波特率->currentText(), QStringLiteral("9600"));
+        console->波特率->setCurrentIndex(6);
         click(console->联机按钮);
         QCOMPARE(console->端口1->baudRate(), 115200);
     }
     Console console;
-    QCOMPARE(console->波特率->currentText(), QStringLiteral("9600"));
+    QCOMPARE(console->波特率->currentText(), QStringLiteral("115200"));
 }
 
 void TestConnection::disconnectStopsAutomaticReadingAndKeepsTheTable()

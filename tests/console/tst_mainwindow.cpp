@@ -315,7 +315,8 @@ void TestMainWindow::listColumns()
     QCOMPARE(list->header()->sectionResizeMode(4), QHeaderView::Interactive);
     QVERIFY(!list->rootIsDecorated());
     QVERIFY(!list->isSortingEnabled());
-    QCOMPARE(list->selectionMode(), QAbstractItemView::SingleSelection);
+    // Several rows at once, for copying them.
+    QCOMPARE(list->selectionMode(), QAbstractItemView::ExtendedSelection);
     QCOMPARE(list->selectionBehavior(), QAbstractItemView::SelectRows);
 }
 

@@ -44,7 +44,9 @@ bool WindowRig::connectMeter()
 void WindowRig::startAutoRead(const QString& seconds)
 {
     window->隔几秒->setText(seconds);
-    QTest::mouseClick(window->自动读取选择框, Qt::LeftButton,  {}, QPoint(8, window->自动读取选择框->height() / 2));
+    // Automatic reading left on in an earlier run comes back on with the link.
+    if (!window->自动读取选择框->isChecked())
+        QTest::mouseClick(window->自动读取选择框, Qt::LeftButton, {}, QPoint(8, window->自动读取选择框->height() / 2));
 }
 
 void WindowRig::startPaintThreads()
