@@ -2776,10 +2776,6 @@ Without --yes and no confirmation the exit code is 1.</translation>
         <translation>do not publish Home Assistant discovery configs</translation>
     </message>
     <message>
-        <source>主题前缀只能含字母、数字、_ 和 -：%1</source>
-        <translation>The topic prefix may hold letters, digits, _ and - only: %1</translation>
-    </message>
-    <message>
         <source>主题前缀（默认 qrvl_pm2）</source>
         <translation>topic prefix (default qrvl_pm2)</translation>
     </message>
@@ -2883,6 +2879,13 @@ Without --yes and no confirmation the exit code is 1.</translation>
     </message>
 </context>
 <context>
+    <name>MeterPayload</name>
+    <message>
+        <source>主题前缀只能含字母、数字、_ 和 -：%1</source>
+        <translation>The topic prefix may hold letters, digits, _ and - only: %1</translation>
+    </message>
+</context>
+<context>
     <name>SecretFile</name>
     <message>
         <source>密码文件 %1 的权限过宽：只允许其所有者读写（chmod 600）</source>
@@ -2945,10 +2948,6 @@ Without --yes and no confirmation the exit code is 1.</translation>
     <message>
         <source>上次错误：</source>
         <translation>Last error:</translation>
-    </message>
-    <message>
-        <source>主题前缀只能含字母、数字、_ 和 -：%1</source>
-        <translation>The topic prefix may hold letters, digits, _ and - only: %1</translation>
     </message>
     <message>
         <source>主题前缀：</source>

@@ -44,10 +44,9 @@ int CliMqtt::takeOptions(const QCommandLineParser& parser)
         return ExitCode::Usage;
     if (parser.isSet(prefix_)) {
         settings_.prefix = parser.value(prefix_);
-        if (!MeterPayload::isTopicSafe(settings_.prefix)) {
-            error_ = tr("主题前缀只能含字母、数字、_ 和 -：%1").arg(settings_.prefix);
+        error_ = MeterPayload::prefixProblem(settings_.prefix);
+        if (!error_.isEmpty())
             return ExitCode::Usage;
-        }
     }
     settings_.discovery = !parser.isSet(noDiscovery_);
     if (parser.isSet(every_)) {

@@ -2,6 +2,7 @@
 
 #include "record/readingnumbers.h"
 
+#include <QCoreApplication>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -61,6 +62,13 @@ bool isTopicSafe(const QString& text)
             return false;
     }
     return true;
+}
+
+QString prefixProblem(const QString& prefix)
+{
+    if (isTopicSafe(prefix))
+        return QString();
+    return QCoreApplication::translate("MeterPayload", "主题前缀只能含字母、数字、_ 和 -：%1").arg(prefix);
 }
 
 const std::vector<Quantity>& quantities()

@@ -20,6 +20,8 @@ QString meterName(const MeterReading& reading);
 // Whether text is usable as one level of a topic and in a discovery object id:
 // letters, digits, "_" and "-" only.
 bool isTopicSafe(const QString& text);
+// Why prefix cannot be the topic prefix, in the current language; empty when it can.
+QString prefixProblem(const QString& prefix);
 
 // One reading as a JSON object: "time" (local, ISO 8601 with milliseconds and
 // offset) and the numbers of the log with their units in the keys, as many

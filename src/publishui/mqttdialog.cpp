@@ -131,8 +131,8 @@ bool MqttDialog::applyFields()
             return false;
         }
     }
-    if (!MeterPayload::isTopicSafe(prefix->text())) {
-        testResult->setText(tr("主题前缀只能含字母、数字、_ 和 -：%1").arg(prefix->text()));
+    if (const QString problem = MeterPayload::prefixProblem(prefix->text()); !problem.isEmpty()) {
+        testResult->setText(problem);
         return false;
     }
     s.publish.caFile = caFile->text().trimmed();
