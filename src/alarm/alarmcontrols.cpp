@@ -12,10 +12,10 @@
 #include <QToolButton>
 
 AlarmControls::AlarmControls(QSettings& settings, LineSession& session, std::function<QString()> folder,
-                             QWidget* window)
+                             std::function<int()> selected, QWidget* window)
     : QObject(window)
     , settings_(settings)
-    , session_(session)
+    , selected_(std::move(selected))
     , window_(window)
     , notifier_(new AlarmNotifier(window))
 {
@@ -41,6 +41,8 @@ void AlarmControls::retranslate()
     button_->setToolTip(button_->text());
     button_->setAccessibleName(button_->text());
     emit noteChanged();
+    for (int deviceId : monitor_.devices())
+        emit alarmsChanged(deviceId);
 }
 
 QString AlarmControls::noteText() const
@@ -48,12 +50,19 @@ QString AlarmControls::noteText() const
     const std::vector<int> devices = monitor_.devices();
     QStringList parts;
     for (int deviceId : devices) {
-        for (const Alarm::Event& event : monitor_.active(deviceId)) {
-            const QString text = AlarmTexts::text(event);
-            // Several meters on the line: say whose it is.
+        const QString text = activeText(deviceId);
+        // Several meters on the line: say whose it is.
+        if (!text.isEmpty())
             parts << (devices.size() > 1 ? AlarmTexts::ofMeter(deviceId, text) : text);
-        }
     }
+    return parts.join(tr("；"));
+}
+
+QString AlarmControls::activeText(int deviceId) const
+{
+    QStringList parts;
+    for (const Alarm::Event& event : monitor_.active(deviceId))
+        parts << AlarmTexts::text(event);
     return parts.join(tr("；"));
 }
 
@@ -64,7 +73,7 @@ void AlarmControls::openDialog()
         dialog_->activateWindow();
         return;
     }
-    const int deviceId = session_.deviceId();
+    const int deviceId = selected_();
     dialog_ = new AlarmDialog(deviceId, AlarmSettings::load(settings_, deviceId),
                               [this, deviceId](const Alarm::Rules& rules) {
                                   AlarmSettings::store(settings_, deviceId, rules);
@@ -80,4 +89,5 @@ void AlarmControls::onAlarm(const Alarm::Event& event, const QString& text)
 {
     notifier_->notify(event.raised ? tr("报警") : tr("报警解除"), text, event.raised);
     emit noteChanged();
+    emit alarmsChanged(event.deviceId);
 }

@@ -24,8 +24,10 @@ class QWidget;
 class AlarmControls final : public QObject {
     Q_OBJECT
 public:
-    // folder: where the events file goes (the log's folder).
-    AlarmControls(QSettings& settings, LineSession& session, std::function<QString()> folder, QWidget* window);
+    // folder: where the events file goes (the log's folder); selected: the
+    // device ID the window shows, whose limits the dialog edits.
+    AlarmControls(QSettings& settings, LineSession& session, std::function<QString()> folder,
+                  std::function<int()> selected, QWidget* window);
     ~AlarmControls() override;
 
     QToolButton* button() const { return button_; }
@@ -36,17 +38,21 @@ public:
     // The alarms raised now in the current language, "；" between them;
     // empty when none is.
     QString noteText() const;
+    // The alarms of one meter raised now, "；" between them; empty when none is.
+    QString activeText(int deviceId) const;
     void retranslate();
     void openDialog();
 
 signals:
     void noteChanged();
+    // What activeText(deviceId) says changed (or its language did).
+    void alarmsChanged(int deviceId);
 
 private:
     void onAlarm(const Alarm::Event& event, const QString& text);
 
     QSettings& settings_;
-    LineSession& session_;
+    std::function<int()> selected_;
     QWidget* window_;
     QToolButton* button_ = nullptr;
     AlarmMonitor monitor_;

@@ -27,6 +27,7 @@
 #include "serial/portname.h"
 #include "serial/portlink.h"
 #include "serial/serialchannel.h"
+#include "multimeter/metergridmodel.h"
 #include "multimeter/multimetercontrols.h"
 #include "session/meterreading.h"
 #include "session/periodtimer.h"
@@ -434,8 +435,13 @@ void MainWindow::createToolStrip()
     connect(session_, &LineSession::reading, mqtt, &MqttControls::onReading);
     connect(session_, &LineSession::readingsInterrupted, mqtt, [this, mqtt] { mqtt->onMeterSilent(session_->deviceId()); });
 #endif
-    alarmControls = new AlarmControls(*settings_, *session_, [log = logControls] { return log->folder(); }, this);
+    alarmControls = new AlarmControls(
+        *settings_, *session_, [log = logControls] { return log->folder(); },
+        [this] { return ConversionRules::textToInt(deviceIdText().toStdString()); }, this);
     toolStripLayout->addWidget(alarmControls->button());
+    // The meter's row in the overview says its alarms too.
+    connect(alarmControls, &AlarmControls::alarmsChanged, this,
+            [this](int deviceId) { multiMeter->gridModel().setAlarmText(deviceId, alarmControls->activeText(deviceId)); });
 #ifdef METERHOST_MQTT
     connect(&alarmControls->monitor(), &AlarmMonitor::alarm, mqtt, [mqtt](const Alarm::Event& event, const QString& text) {
         if (MqttPublisher* publisher = mqtt->publisher())

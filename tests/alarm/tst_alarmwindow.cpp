@@ -8,6 +8,8 @@
 
 #include "alarm/alarmcontrols.h"
 #include "alarm/alarmnotifier.h"
+#include "multimeter/metergridmodel.h"
+#include "multimeter/multimetercontrols.h"
 
 #include <QApplication>
 #include <QDBusConnection>
@@ -95,6 +97,8 @@ private slots:
     void silentMeterIsAnAlarm();
     void dialogRefusesWhatIsNoLimit_data();
     void dialogRefusesWhatIsNoLimit();
+    // Last: it lists meters in the settings, and takes them away again.
+    void eachMeterOfSeveral();
 
 private:
     bool readOnce(MainWindow* w);
@@ -298,6 +302,40 @@ void TestAlarmWindow::dialogRefusesWhatIsNoLimit()
     QSettings settings(QSettings::NativeFormat, QSettings::UserScope, QStringLiteral("QRVL_PM4"));
     QVERIFY(!settings.contains(QStringLiteral("alarms/1/") + field));
     dialog->close();
+}
+
+void TestAlarmWindow::eachMeterOfSeveral()
+{
+    {
+        QSettings settings(QSettings::NativeFormat, QSettings::UserScope, QStringLiteral("QRVL_PM4"));
+        settings.setValue(QStringLiteral("alarms/2/voltageHigh"), QStringLiteral("12.7"));
+    }
+    // The second meter starts 0.5 V higher, with one decimal: 13.0 V.
+    MeterSim sim({QStringLiteral("--frozen"), QStringLiteral("--id"), QStringLiteral("1,2")});
+    QVERIFY(sim.started());
+    WindowRig rig(sim.device());
+    MainWindow* w = rig.window.get();
+    QVERIFY(rig.connectMeter());
+    QVERIFY(w->multiMeter->add(1));
+    QVERIFY(w->multiMeter->add(2));
+    QTest::mouseClick(w->读取数据, Qt::LeftButton);
+    MeterGridModel& grid = w->multiMeter->gridModel();
+    QTRY_COMPARE_WITH_TIMEOUT(grid.alarmText(2), QStringLiteral("电压高于 12.7V：13.0V"), 5000);
+    QCOMPARE(grid.data(grid.index(grid.rowOf(2), MeterGridModel::State)).toString(), grid.alarmText(2));
+    QVERIFY(grid.data(grid.index(grid.rowOf(2), MeterGridModel::Voltage), Qt::ForegroundRole).isValid());
+    QCOMPARE(grid.alarmText(1), QString());
+    QVERIFY(!grid.data(grid.index(grid.rowOf(1), MeterGridModel::Voltage), Qt::ForegroundRole).isValid());
+    QCOMPARE(w->statusNote->text(), QStringLiteral("设备2：电压高于 12.7V：13.0V"));
+    const QByteArray lines = fileBytes(logFolder().filePath(QStringLiteral("QRVL_PM2-events.csv")));
+    QVERIFY2(lines.endsWith(",2,voltage (V),>12.7,13.0,raised\r\n"), lines.constData());
+
+    // The English window words the row again.
+    QTest::mouseClick(w->languageButton, Qt::LeftButton);
+    QTRY_COMPARE(grid.alarmText(2), QStringLiteral("Voltage above 12.7V: 13.0V"));
+    QTest::mouseClick(w->languageButton, Qt::LeftButton);
+    QTRY_COMPARE(grid.alarmText(2), QStringLiteral("电压高于 12.7V：13.0V"));
+    w->multiMeter->remove(1);
+    w->multiMeter->remove(2);
 }
 
 int main(int argc, char** argv)
