@@ -148,7 +148,9 @@ void MainWindow::useFoundMeter(const MeterFind& find)
     if (connectCaption_ != ConnectCaption)
         disconnectChannel();
     selectNumber(串口号, com);
-    selectNumber(波特率, find.baud);
+    // A gateway has no baud rate of ours (0).
+    if (find.baud > 0)
+        selectNumber(波特率, find.baud);
     selectNumber(设备ID, find.deviceId);
     connectChannel();
     // The table at once shows that this is the meter.

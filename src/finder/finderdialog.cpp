@@ -451,7 +451,7 @@ void FinderDialog::onFound(const MeterFind& find)
 {
     const QString what = findText(find);
     auto* item = new QTreeWidgetItem(
-        results, {portName(find.port), QString::number(find.baud), QString::number(find.deviceId), what});
+        results, {portName(find.port), find.baud > 0 ? QString::number(find.baud) : QStringLiteral("—"), QString::number(find.deviceId), what});
     item->setToolTip(3, what);
     for (int column = 0; column < 3; ++column)
         results->resizeColumnToContents(column);

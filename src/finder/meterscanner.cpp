@@ -3,6 +3,8 @@
 #include "finder/portdiscovery.h"
 #include "finder/scanorder.h"
 #include "finder/serialnumber.h"
+#include "link/portaddress.h"
+#include "link/tcplink.h"
 #include "modbus/requestframe.h"
 
 #include <QSettings>
@@ -46,7 +48,71 @@ MeterScanner::MeterScanner(const QSettings& settings, QObject* parent)
 MeterScanner::~MeterScanner()
 {
     step_.stop();
+    closePort();
+}
+
+bool MeterScanner::openPort(int baud)
+{
+    if (gateway_)
+        gateway_->deleteLater();
+    gateway_ = nullptr;
+    gatewayByteUs_ = -1;
+    const PortAddress address = PortAddress::parse(port_.device);
+    if (!address.isNetwork()) {
+        channel_.setDevice(port_.device);
+        channel_.setBaudRate(baud);
+        return channel_.openChannel() == 1;
+    }
+    gateway_ = new TcpLink(address.kind == PortAddress::Kind::ModbusTcp ? TcpLink::Framing::Mbap : TcpLink::Framing::Rtu,
+                           address.host, address.port, this);
+    connect(gateway_, &ByteLink::bytesSent, this, [this](const QByteArray&, qint64 at) { sentAtUs_ = at; });
+    connect(gateway_, &ByteLink::received, this, [this, link = gateway_.data()](const QByteArray& bytes, qint64 at) {
+        gatewayByteUs_ = at;
+        for (const char c : bytes) {
+            // A find or the end of the scan may have closed it meanwhile.
+            if (gateway_ != link || !link->isOpen())
+                return;
+            onByte(static_cast<std::uint8_t>(c));
+        }
+    });
+    return gateway_->open();
+}
+
+void MeterScanner::closePort()
+{
+    if (gateway_)
+        gateway_->close();
     channel_.closeChannel();
+}
+
+bool MeterScanner::portOpen() const
+{
+    // A gateway that lost its connection mid-scan counts as a port gone.
+    return gateway_ ? gateway_->isConnected() : channel_.isOpen();
+}
+
+bool MeterScanner::sendRead(int deviceId)
+{
+    if (gateway_) {
+        const std::vector<std::uint8_t> request = readRequestFor(deviceId);
+        return gateway_->send(QByteArray(reinterpret_cast<const char*>(request.data()), qsizetype(request.size())), 0);
+    }
+    return channel_.sendBytes(readRequestFor(deviceId)) == 1;
+}
+
+qint64 MeterScanner::byteTimeUs() const
+{
+    return gateway_ ? gatewayByteUs_ : channel_.currentByteTimeUs();
+}
+
+ByteLink::OpenFailure MeterScanner::portFailure() const
+{
+    return gateway_ ? gateway_->lastOpenFailure() : channel_.lastOpenFailure();
+}
+
+QString MeterScanner::portError() const
+{
+    return gateway_ ? gateway_->lastOpenError() : channel_.lastOpenError();
 }
 
 bool MeterScanner::start(const ScanPlan& plan)
@@ -104,15 +170,14 @@ void MeterScanner::beginPort()
         if (held_ && held_(port_.device)) {
             emit portSkipped(port_, Skip::HeldByWindow, QString());
         } else {
-            channel_.setDevice(port_.device);
-            channel_.setBaudRate(plan_.tries.front().baud);
-            if (channel_.openChannel() == 1) {
+            triedIds_.clear();
+            if (openPort(plan_.tries.front().baud)) {
                 channelBaud_ = plan_.tries.front().baud;
                 sinceByte_.invalidate();
                 nextCombination();
                 return;
             }
-            emit portSkipped(port_, skipFor(channel_.lastOpenFailure()), channel_.lastOpenError());
+            emit portSkipped(port_, skipFor(portFailure()), portError());
         }
         // A skipped port counts as tried, so the progress still reaches its end.
         done_ += perPort;
@@ -125,19 +190,24 @@ void MeterScanner::beginPort()
 void MeterScanner::nextCombination()
 {
     if (combination_ >= plan_.tries.size()) {
-        channel_.closeChannel();
+        closePort();
         ++portIndex_;
         beginPort();
         return;
     }
     const int baud = plan_.tries[combination_].baud;
+    // A gateway has no rate of ours to change: each ID is tried once.
+    if (gateway_ && !triedIds_.insert(plan_.tries[combination_].deviceId).second) {
+        advance();
+        return;
+    }
     // Closed after a flood: opened afresh, nothing of the old rate is left to drain.
-    if (!channel_.isOpen()) {
+    if (gateway_ ? !gateway_->isOpen() : !channel_.isOpen()) {
         if (reopen(baud))
             sendRequest();
         return;
     }
-    if (baud != channelBaud_) {
+    if (baud != channelBaud_ && !gateway_) {
         if (channel_.changeBaudRate(baud) != 1) {
             // The port takes no such rate: nothing can be found at it.
             advance();
@@ -155,17 +225,16 @@ void MeterScanner::nextCombination()
 
 bool MeterScanner::reopen(int baud)
 {
-    channel_.setBaudRate(baud);
-    if (channel_.openChannel() == 1) {
+    if (openPort(baud)) {
         channelBaud_ = baud;
         sinceByte_.invalidate();
         return true;
     }
-    if (channel_.lastOpenFailure() == SerialChannel::OpenFailure::Missing) {
+    if (portFailure() == SerialChannel::OpenFailure::Missing) {
         finish(End::PortLost);
         return false;
     }
-    emit portSkipped(port_, skipFor(channel_.lastOpenFailure()), channel_.lastOpenError());
+    emit portSkipped(port_, skipFor(portFailure()), portError());
     done_ += static_cast<int>(plan_.tries.size() - combination_);
     ++portIndex_;
     beginPort();
@@ -178,10 +247,10 @@ void MeterScanner::sendRequest()
     received_.clear();
     burst_ = 0;
     phase_ = Phase::Waiting;
-    emit trying(port_, channelBaud_, id);
+    emit trying(port_, gateway_ ? 0 : channelBaud_, id);
     sentAtUs_ = -1;
-    if (channel_.sendBytes(readRequestFor(id)) != 1) {
-        if (!channel_.isOpen()) {
+    if (!sendRead(id)) {
+        if (!portOpen()) {
             finish(End::PortLost);
             return;
         }
@@ -193,7 +262,7 @@ void MeterScanner::sendRequest()
 
 int MeterScanner::waitMs(int baud) const
 {
-    return ScanOrder::answerTimeoutMs(baud) + (plan_.slowMeters ? SlowMeterExtraMs : 0);
+    return (gateway_ ? GatewayWaitMs : ScanOrder::answerTimeoutMs(baud)) + (plan_.slowMeters ? SlowMeterExtraMs : 0);
 }
 
 void MeterScanner::confirm()
@@ -202,8 +271,8 @@ void MeterScanner::confirm()
     burst_ = 0;
     phase_ = Phase::Confirming;
     sentAtUs_ = -1;
-    if (channel_.sendBytes(readRequestFor(candidate_.deviceId)) != 1) {
-        if (!channel_.isOpen()) {
+    if (!sendRead(candidate_.deviceId)) {
+        if (!portOpen()) {
             finish(End::PortLost);
             return;
         }
@@ -281,7 +350,7 @@ void MeterScanner::onByte(int value)
     if (phase_ != Phase::Waiting && phase_ != Phase::Confirming)
         return;
     // Read before the request went out: the tail of an earlier answer.
-    if (sentAtUs_ < 0 || channel_.currentByteTimeUs() < sentAtUs_)
+    if (sentAtUs_ < 0 || byteTimeUs() < sentAtUs_)
         return;
     // Only the tail can still hold the start of an answer this byte completes.
     if (received_.size() >= 2 * LongestAnswer)
@@ -292,6 +361,11 @@ void MeterScanner::onByte(int value)
     if (answer.kind == AnswerKind::None)
         return;
     step_.stop();
+    // The gateway's own "no path" and "target did not answer": nobody there.
+    if (gateway_ && answer.kind == AnswerKind::Exception && (answer.exceptionCode == 0x0A || answer.exceptionCode == 0x0B)) {
+        advance();
+        return;
+    }
     if (phase_ == Phase::Confirming) {
         if (answer.kind == candidate_.kind && answer.exceptionCode == candidate_.exceptionCode) {
             report(candidate_);
@@ -305,7 +379,7 @@ void MeterScanner::onByte(int value)
 
     MeterFind find;
     find.port = port_;
-    find.baud = channelBaud_;
+    find.baud = gateway_ ? 0 : channelBaud_;
     find.deviceId = id;
     find.kind = answer.kind;
     find.exceptionCode = answer.exceptionCode;
@@ -325,7 +399,7 @@ void MeterScanner::onFlood()
     // Closing drops what is queued and ends the delivery this byte is part
     // of, which would otherwise go on as long as the bytes keep coming.
     ++noisy_;
-    channel_.closeChannel();
+    closePort();
     advance();
 }
 
@@ -341,6 +415,6 @@ void MeterScanner::finish(End end)
     running_ = false;
     ++generation_;
     phase_ = Phase::Idle;
-    channel_.closeChannel();
+    closePort();
     emit finished(end);
 }

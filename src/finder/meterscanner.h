@@ -7,18 +7,21 @@
 #include <QElapsedTimer>
 #include <QMetaType>
 #include <QObject>
+#include <QPointer>
 #include <QString>
 #include <QTimer>
 
 #include <cstdint>
 #include <functional>
+#include <set>
 #include <vector>
 
 class QSettings;
+class TcpLink;
 
 // One port the finder may scan.
 struct ScanPort {
-    QString device;    // what is opened: a device path, or COMn on Windows
+    QString device;    // what is opened: a device path, COMn on Windows, or a gateway's address
     int comNumber = 0; // the COM number that leads to it, 0 if none
 };
 
@@ -84,6 +87,10 @@ public:
     static constexpr int FloodBytes = 4096;
     // The longer wait of ScanPlan::slowMeters.
     static constexpr int SlowMeterExtraMs = 1000;
+    // The wait on a gateway, which has no baud rate of ours: its own round
+    // trip on top of the meter's answer on its serial side (about 100 ms at
+    // 9600 baud). Each device ID is tried once there, its rate reported as 0.
+    static constexpr int GatewayWaitMs = 500;
 
     // settings resolves COM numbers for the channel; it must outlive the scanner.
     explicit MeterScanner(const QSettings& settings, QObject* parent = nullptr);
@@ -129,6 +136,14 @@ private:
     int waitMs(int baud) const;
     void onStep();
     void onByte(int value);
+    // The port of this plan entry, a serial channel or a gateway.
+    bool openPort(int baud);
+    void closePort();
+    bool portOpen() const;
+    bool sendRead(int deviceId);
+    qint64 byteTimeUs() const;
+    ByteLink::OpenFailure portFailure() const;
+    QString portError() const;
     void onFlood();
     // Opens the port again at baud after a flood; false when the scan went
     // on elsewhere (the port is gone or taken).
@@ -138,6 +153,9 @@ private:
     void advance();
 
     SerialChannel channel_;
+    QPointer<TcpLink> gateway_; // while the port scanned is a network address
+    qint64 gatewayByteUs_ = -1;
+    std::set<int> triedIds_; // on a gateway, each ID once
     std::function<bool(const QString&)> held_;
     ScanPlan plan_;
     ScanPort port_;

@@ -30,8 +30,8 @@ int main(int argc, char** argv)
     printf("ready\n");
     fflush(stdout);
     for (;;) {
-        int client = server;
-        if (modbus_tcp_accept(ctx, &client) < 0)
+        const int client = modbus_tcp_accept(ctx, &server);
+        if (client < 0)
             return 1;
         uint8_t query[MODBUS_TCP_MAX_ADU_LENGTH];
         for (;;) {

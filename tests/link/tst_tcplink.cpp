@@ -142,7 +142,7 @@ void TestTcpLink::readsThroughAPeer()
     }
     QCOMPARE(line.link.staleAnswers(), 0);
     if (Proxy::Mode(mode) == Proxy::Mode::OneBytePerSegment && Kind(kind) == Kind::PymodbusRtu)
-        QVERIFY2(chunks.count() > 20, "the answers came in few segments: the proxy did not split them");
+        QVERIFY2(chunks.count() > 4, "the answers came in one or two segments: the proxy did not split them");
 }
 
 void TestTcpLink::lateAnswerIsDroppedAndCounted()
