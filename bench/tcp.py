@@ -11,7 +11,6 @@ in the same run and alternating:
     python3 bench/tcp.py --build build-bench [--runs 3] [--seconds 10]
 """
 import argparse
-import csv
 import os
 import re
 import socket
@@ -19,6 +18,9 @@ import statistics
 import subprocess
 import sys
 import tempfile
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from cli import log_rate  # noqa: E402  the log's lines a second, as cli.py reads them
 
 
 def free_port():
@@ -29,16 +31,6 @@ def free_port():
 
 def fields(text):
     return {k: float(v) for k, v in re.findall(r"(\w+)=([-\d.]+)", text)}
-
-
-def log_rate(path):
-    with open(path, newline="", encoding="utf-8-sig") as f:
-        rows = list(csv.reader(f))
-    column = rows[0].index("elapsed_s")
-    elapsed = [float(r[column]) for r in rows[1:] if len(r) > column]
-    if len(elapsed) < 2:
-        sys.exit("the log holds %d lines" % len(elapsed))
-    return (len(elapsed) - 1) / (elapsed[-1] - elapsed[0]), len(elapsed)
 
 
 def spread(values, fmt="%.0f"):
