@@ -40,7 +40,7 @@ int main(int argc, char** argv)
     const int seconds = std::atoi(argv[1]);
     QApplication app(argc, argv);
     QWidget bare;
-    bare.resize(MainWindow::OuterWidth, MainWindow::OuterHeight);
+    bare.resize(MainWindow::OuterWidth, MainWindow::ClientHeight);
     FirstPaint paint;
     bare.installEventFilter(&paint);
     bare.show();
