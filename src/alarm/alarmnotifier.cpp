@@ -14,7 +14,7 @@ namespace {
 #ifdef ALARM_NOTIFY_OVER_DBUS
 const QString Service = QStringLiteral("org.freedesktop.Notifications");
 const QString Path = QStringLiteral("/org/freedesktop/Notifications");
-// The notification specification's urgency hint: 1 normal, 2 critical.
+// The freedesktop notification protocol's urgency hint: 1 normal, 2 critical.
 constexpr unsigned char NormalUrgency = 1;
 constexpr unsigned char CriticalUrgency = 2;
 #endif
