@@ -2,6 +2,7 @@
 
 #include "cli/clioutput.h"
 #include "cli/exitcodes.h"
+#include "cli/usage.h"
 #include "link/portaddress.h"
 #include "modbus/replyassembly.h"
 #include "registers/registermap.h"
@@ -79,6 +80,17 @@ void CliLine::addOptions(QCommandLineParser& parser)
     parser.addOption(baudOption_);
     parser.addOption(id_);
     parser.addOption(timeout_);
+}
+
+bool CliLine::parse(QCommandLineParser& parser, const QStringList& arguments, int& exit)
+{
+    if (!Usage::parse(parser, arguments, exit))
+        return false;
+    if (!takeOptions(parser)) {
+        exit = Usage::fail(error());
+        return false;
+    }
+    return true;
 }
 
 bool CliLine::takeOptions(const QCommandLineParser& parser)

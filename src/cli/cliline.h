@@ -31,6 +31,10 @@ public:
     void addOptions(QCommandLineParser& parser);
     // Reads them back; false, with error() set, when one is not valid.
     bool takeOptions(const QCommandLineParser& parser);
+    // Parses the command line (--help and --version end the command there)
+    // and takes the common options; false, with exit set, when the command
+    // ends here.
+    bool parse(QCommandLineParser& parser, const QStringList& arguments, int& exit);
     QString error() const { return error_; }
 
     // Opens the port; on failure prints why on stderr and returns false

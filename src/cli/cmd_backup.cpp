@@ -39,10 +39,8 @@ int runBackup(const QStringList& arguments)
     CliLine line;
     line.addOptions(parser);
     int exit = ExitCode::Success;
-    if (!Usage::parse(parser, arguments, exit))
+    if (!line.parse(parser, arguments, exit))
         return exit;
-    if (!line.takeOptions(parser))
-        return Usage::fail(line.error());
     const QStringList positional = parser.positionalArguments();
     if (positional.size() != 1 || positional[0].isEmpty())
         return Usage::fail(tr("需要一个参数：保存到的文件（或 -）"));

@@ -54,10 +54,8 @@ int runLog(const QStringList& arguments)
     mqtt.addOptions(parser);
 #endif
     int exit = ExitCode::Success;
-    if (!Usage::parse(parser, arguments, exit))
+    if (!line.parse(parser, arguments, exit))
         return exit;
-    if (!line.takeOptions(parser))
-        return Usage::fail(line.error());
     if (!loop.takeOptions(parser))
         return Usage::fail(loop.error());
     if (!alarms.takeOptions(parser))

@@ -111,10 +111,8 @@ int runMonitor(const QStringList& arguments)
     ReadLoop loop(line);
     loop.addOptions(parser);
     int exit = ExitCode::Success;
-    if (!Usage::parse(parser, arguments, exit))
+    if (!line.parse(parser, arguments, exit))
         return exit;
-    if (!line.takeOptions(parser))
-        return Usage::fail(line.error());
     if (!loop.takeOptions(parser))
         return Usage::fail(loop.error());
     if (!parser.positionalArguments().isEmpty())

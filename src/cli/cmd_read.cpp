@@ -52,10 +52,8 @@ int runRead(const QStringList& arguments)
                                     QStringLiteral("format"));
     parser.addOption(format);
     int exit = ExitCode::Success;
-    if (!Usage::parse(parser, arguments, exit))
+    if (!line.parse(parser, arguments, exit))
         return exit;
-    if (!line.takeOptions(parser))
-        return Usage::fail(line.error());
     const QString chosen = Usage::chosenFormat(parser, format, {QStringLiteral("table"), QStringLiteral("json"),
                                                                 QStringLiteral("csv")});
     if (chosen.isEmpty())

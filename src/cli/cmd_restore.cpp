@@ -146,10 +146,8 @@ int runRestore(const QStringList& arguments)
     CliLine line;
     line.addOptions(parser);
     int exit = ExitCode::Success;
-    if (!Usage::parse(parser, arguments, exit))
+    if (!line.parse(parser, arguments, exit))
         return exit;
-    if (!line.takeOptions(parser))
-        return Usage::fail(line.error());
     const QStringList positional = parser.positionalArguments();
     if (positional.size() != 1 || positional[0].isEmpty())
         return Usage::fail(tr("需要一个参数：参数文件"));

@@ -55,10 +55,8 @@ int runWrite(const QStringList& arguments)
     CliLine line;
     line.addOptions(parser);
     int exit = ExitCode::Success;
-    if (!Usage::parse(parser, arguments, exit))
+    if (!line.parse(parser, arguments, exit))
         return exit;
-    if (!line.takeOptions(parser))
-        return Usage::fail(line.error());
     const QStringList positional = parser.positionalArguments();
     if (positional.size() != 2)
         return Usage::fail(tr("需要两个参数：寄存器和值"));
