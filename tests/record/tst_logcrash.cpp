@@ -84,6 +84,23 @@ RegisterValues registersOfHex(const QByteArray& hex)
     return values;
 }
 
+// The window reading every 0.02 s into a log in folder, with 10 lines
+// written; fd is the log file's descriptor.
+bool logEveryTwentyMs(WindowRig& rig, const QTemporaryDir& folder, int& fd)
+{
+    rig.window->settingsStore().settings().setValue(QStringLiteral("logFolder"), folder.path());
+    if (!rig.connectMeter())
+        return false;
+    LogControls& log = *rig.window->logControls;
+    log.check->setChecked(true);
+    const QString path = log.log().filePath();
+    rig.startAutoRead(QStringLiteral("0.02"));
+    if (!QTest::qWaitFor([&log] { return log.log().lineCount() >= 10; }, 20000))
+        return false;
+    fd = descriptorOf(path);
+    return fd >= 0;
+}
+
 } // namespace
 
 class TestLogCrash : public QObject {
@@ -184,16 +201,9 @@ void TestLogCrash::failedLogLeavesReadingAlone()
     QVERIFY(sim.started());
     QTemporaryDir folder;
     WindowRig rig(sim.device());
-    rig.window->settingsStore().settings().setValue(QStringLiteral("logFolder"), folder.path());
-    QVERIFY(rig.connectMeter());
     LogControls& log = *rig.window->logControls;
-    log.check->setChecked(true);
-    const QString path = log.log().filePath();
-    rig.startAutoRead(QStringLiteral("0.02"));
-    QTRY_VERIFY_WITH_TIMEOUT(log.log().lineCount() >= 10, 20000);
-
-    const int fd = descriptorOf(path);
-    QVERIFY(fd >= 0);
+    int fd = -1;
+    QVERIFY(logEveryTwentyMs(rig, folder, fd));
     const int full = ::open("/dev/full", O_WRONLY);
     QVERIFY(::dup2(full, fd) == fd);
     ::close(full);
@@ -214,16 +224,9 @@ void TestLogCrash::stalledDiskLeavesReadingAlone()
     QVERIFY(sim.started());
     QTemporaryDir folder;
     WindowRig rig(sim.device());
-    rig.window->settingsStore().settings().setValue(QStringLiteral("logFolder"), folder.path());
-    QVERIFY(rig.connectMeter());
     LogControls& log = *rig.window->logControls;
-    log.check->setChecked(true);
-    const QString path = log.log().filePath();
-    rig.startAutoRead(QStringLiteral("0.02"));
-    QTRY_VERIFY_WITH_TIMEOUT(log.log().lineCount() >= 10, 20000);
-
-    const int fd = descriptorOf(path);
-    QVERIFY(fd >= 0);
+    int fd = -1;
+    QVERIFY(logEveryTwentyMs(rig, folder, fd));
     StalledDisk disk(fd);
     QVERIFY(disk.stalled());
     const std::uint64_t linesBefore = log.log().lineCount();
