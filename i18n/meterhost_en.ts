@@ -1741,6 +1741,14 @@
 <context>
     <name>TrendWindow</name>
     <message>
+        <source>仪表选择</source>
+        <translation>Meter</translation>
+    </message>
+    <message>
+        <source>设备 %1</source>
+        <translation>Device %1</translation>
+    </message>
+    <message>
         <source>电压</source>
         <translation>Voltage</translation>
     </message>

@@ -213,12 +213,16 @@ MainWindow::MainWindow(AppState& state, QWidget* parent)
     connect(超级列表框1, &RegisterList::gotFocus, this, &MainWindow::onListGotFocus);
     connect(超级列表框1, &RegisterList::editLeft, this, &MainWindow::onEditLeft);
     connect(串口号, &QComboBox::currentIndexChanged, this, &MainWindow::showPortToolTips);
-    connect(设备ID, &QComboBox::currentIndexChanged, this,
-            [this] { multiMeter->setSelected(ConversionRules::textToInt(deviceIdText().toStdString())); });
+    connect(设备ID, &QComboBox::currentIndexChanged, this, [this] {
+        const int id = ConversionRules::textToInt(deviceIdText().toStdString());
+        multiMeter->setSelected(id);
+        trendControls->setSelectedMeter(id);
+    });
 
     // All controls exist and no event has been handled yet.
     onCreated();
     multiMeter->setSelected(ConversionRules::textToInt(deviceIdText().toStdString()));
+    trendControls->setSelectedMeter(ConversionRules::textToInt(deviceIdText().toStdString()));
     超级列表框1->fitColumnTo(1, widestValueTexts(state_));
     retranslate();
     orderTabs();
@@ -415,12 +419,18 @@ void MainWindow::createToolStrip()
     connect(session_, &LineSession::reading, logControls,
             [log = logControls](const MeterReading& reading) { log->onTableRendered(reading.bytes(), reading.lineTimeUs); });
     trendControls = new TrendControls([log = logControls] { return log->folder(); }, toolStripLayout, this);
-    connect(session_, &LineSession::reading, trendControls, [this](const MeterReading& reading) {
-        if (multiMeter->shows(reading.deviceId))
-            trendControls->onTableRendered(reading.bytes(), reading.lineTimeUs);
+    connect(session_, &LineSession::reading, trendControls, [trend = trendControls](const MeterReading& reading) {
+        trend->onTableRendered(reading.deviceId, reading.bytes(), reading.lineTimeUs);
     });
-    connect(session_, &LineSession::readingsInterrupted, trendControls, &TrendControls::onReadingsInterrupted);
-    connect(session_, &LineSession::replyDiscarded, trendControls, [trend = trendControls] { trend->onReadingsInterrupted(); });
+    connect(session_, &LineSession::requestSent, trendControls, &TrendControls::onRequestSent);
+    // On an open line it is the asked meter that did not answer; otherwise the line went.
+    connect(session_, &LineSession::readingsInterrupted, trendControls, [this] {
+        if (session_->isOpen())
+            trendControls->onAnswerMissed();
+        else
+            trendControls->onReadingsInterrupted();
+    });
+    connect(session_, &LineSession::replyDiscarded, trendControls, &TrendControls::onAnswerMissed);
     // It is given each byte before the session takes it (bytesReceived).
     linkMonitor = new LinkMonitor(*端口1, this);
     linkMonitor->attach(this, ResponseTimeoutMs);

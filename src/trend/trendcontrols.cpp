@@ -8,6 +8,8 @@
 #include <QBoxLayout>
 #include <QPushButton>
 
+#include <algorithm>
+
 TrendControls::TrendControls(std::function<QString()> imageFolder, QBoxLayout* layout, QWidget* window)
     : QObject(window)
     , imageFolder_(std::move(imageFolder))
@@ -26,18 +28,62 @@ TrendControls::~TrendControls()
     delete trendWindow_;
 }
 
-void TrendControls::onTableRendered(const QByteArray& frame, qint64 lineTimeUs)
+void TrendControls::onTableRendered(int deviceId, const QByteArray& frame, qint64 lineTimeUs)
 {
     const auto registers = ReadingNumbers::registersOfFrame(reinterpret_cast<const std::uint8_t*>(frame.constData()),
                                                             static_cast<std::size_t>(frame.size()));
     const TrendReading reading = trendReadingOf(ReadingNumbers::numbersOf(registers));
-    decimals_ = reading.decimals;
-    history_.append(lineTimeToEpochMs(lineTimeUs), reading.values);
+    const std::size_t meters = book_.meters().size();
+    book_.append(deviceId, lineTimeToEpochMs(lineTimeUs), reading.values);
+    meterDecimals_[deviceId] = reading.decimals;
+    if (deviceId == book_.shownMeter())
+        decimals_ = reading.decimals;
+    if (book_.meters().size() != meters)
+        tellWindow(false);
+}
+
+void TrendControls::onRequestSent(const QByteArray& bytes)
+{
+    // A text command has no address; its missed answer breaks no meter's readings.
+    askedMeter_ = bytes.isEmpty() ? 0 : std::uint8_t(bytes.front());
+}
+
+void TrendControls::onAnswerMissed()
+{
+    book_.markGap(askedMeter_);
 }
 
 void TrendControls::onReadingsInterrupted()
 {
-    history_.markGap();
+    book_.markGapAll();
+}
+
+void TrendControls::setSelectedMeter(int deviceId)
+{
+    showMeter(deviceId);
+}
+
+void TrendControls::showMeter(int deviceId)
+{
+    if (deviceId <= 0 || deviceId == book_.shownMeter())
+        return;
+    book_.show(deviceId);
+    const auto it = meterDecimals_.find(deviceId);
+    decimals_ = it == meterDecimals_.end() ? std::array<int, TrendChannelCount>{} : it->second;
+    tellWindow(true);
+}
+
+void TrendControls::tellWindow(bool replaced)
+{
+    if (!trendWindow_)
+        return;
+    std::vector<int> meters = book_.meters();
+    const int shown = book_.shownMeter();
+    if (std::find(meters.begin(), meters.end(), shown) == meters.end())
+        meters.insert(std::upper_bound(meters.begin(), meters.end(), shown), shown);
+    trendWindow_->setMeters(book_.meters().size() > 1 ? meters : std::vector<int>{}, shown);
+    if (replaced)
+        trendWindow_->historyReplaced();
 }
 
 void TrendControls::retranslate()
@@ -48,8 +94,11 @@ void TrendControls::retranslate()
 
 void TrendControls::openWindow()
 {
-    if (!trendWindow_)
-        trendWindow_ = new TrendWindow(history_, decimals_, imageFolder_, mainWindow_);
+    if (!trendWindow_) {
+        trendWindow_ = new TrendWindow(book_.shown(), decimals_, imageFolder_, mainWindow_);
+        connect(trendWindow_, &TrendWindow::meterChosen, this, &TrendControls::showMeter);
+        tellWindow(false);
+    }
     trendWindow_->show();
     trendWindow_->raise();
     trendWindow_->activateWindow();

@@ -1,21 +1,24 @@
 #pragma once
 
-#include "trend/trendhistory.h"
+#include "trend/trendbook.h"
 
 #include <QObject>
 #include <QPointer>
 
 #include <array>
 #include <functional>
+#include <map>
 
 class QBoxLayout;
 class QPushButton;
 class QWidget;
 class TrendWindow;
 
-// The trend's button "趋势图" in the tool strip and the history behind it.
-// Every rendered table goes into the history from the start, window or not;
-// the window exists only once opened and draws only while shown.
+// The trend's button "趋势图" in the tool strip and the histories behind it,
+// one per meter. Every table goes into its meter's history from the start,
+// window or not; the window exists only once opened and draws only while
+// shown. It draws the selected meter unless the operator chose another in
+// it, until the selection changes again.
 class TrendControls final : public QObject {
     Q_OBJECT
 public:
@@ -25,18 +28,29 @@ public:
     TrendControls(std::function<QString()> imageFolder, QBoxLayout* layout, QWidget* window);
     ~TrendControls() override;
 
-    // After each rendered table.
-    void onTableRendered(const QByteArray& frame, qint64 lineTimeUs);
-    // No answer, line lost, disconnected or a discarded reply.
+    // After each table, of whichever meter.
+    void onTableRendered(int deviceId, const QByteArray& frame, qint64 lineTimeUs);
+    // Each request on the line: a missed answer is the asked meter's.
+    void onRequestSent(const QByteArray& bytes);
+    // The last request got no answer, or one that was discarded.
+    void onAnswerMissed();
+    // The line was lost or closed.
     void onReadingsInterrupted();
+
+    // The main window's meter: the window draws it from now on.
+    void setSelectedMeter(int deviceId);
+    void showMeter(int deviceId);
+    int shownMeter() const { return book_.shownMeter(); }
 
     // Opens the window, or raises it when it is open.
     void openWindow();
     // Sets the button's caption in the current language.
     void retranslate();
 
-    TrendHistory& history() { return history_; }
-    // The decimal places of the newest reading, per channel.
+    // The shown meter's history.
+    TrendHistory& history() { return book_.shown(); }
+    const TrendBook& book() const { return book_; }
+    // The decimal places of the shown meter's newest reading, per channel.
     const std::array<int, TrendChannelCount>& decimals() const { return decimals_; }
     TrendWindow* window() const;
 
@@ -45,7 +59,11 @@ public:
 private:
     std::function<QString()> imageFolder_;
     QWidget* mainWindow_;
-    TrendHistory history_;
+    void tellWindow(bool replaced);
+
+    TrendBook book_;
     std::array<int, TrendChannelCount> decimals_{};
+    std::map<int, std::array<int, TrendChannelCount>> meterDecimals_;
+    int askedMeter_ = 0;
     QPointer<TrendWindow> trendWindow_;
 };

@@ -91,6 +91,9 @@ namespace {
 
 std::size_t roundedCapacity(std::size_t capacity)
 {
+    constexpr std::size_t Block = TrendHistory::BlockFactor * TrendHistory::BlockFactor;
+    if (capacity < TrendHistory::ChunkSamples)
+        return std::max<std::size_t>(1, (capacity + Block - 1) / Block) * Block;
     const std::size_t chunks = std::max<std::size_t>(1, (capacity + TrendHistory::ChunkSamples - 1) / TrendHistory::ChunkSamples);
     return chunks * TrendHistory::ChunkSamples;
 }
@@ -125,6 +128,8 @@ TrendHistory::TrendHistory(std::size_t capacity)
 }
 
 TrendHistory::~TrendHistory() = default;
+TrendHistory::TrendHistory(TrendHistory&&) noexcept = default;
+TrendHistory& TrendHistory::operator=(TrendHistory&&) noexcept = default;
 
 void TrendHistory::append(std::int64_t timeMs, const TrendValues& values)
 {

@@ -55,11 +55,14 @@ public:
     static constexpr std::size_t DefaultCapacity = 100 * ChunkSamples;
     static constexpr std::size_t BlockFactor = 32;
 
-    // Capacity is rounded up to whole chunks.
+    // Capacity is rounded up to whole chunks; one below a chunk (a share of
+    // the bound among many meters) to whole blocks of BlockFactor^2.
     explicit TrendHistory(std::size_t capacity = DefaultCapacity);
     ~TrendHistory();
     TrendHistory(const TrendHistory&) = delete;
     TrendHistory& operator=(const TrendHistory&) = delete;
+    TrendHistory(TrendHistory&&) noexcept;
+    TrendHistory& operator=(TrendHistory&&) noexcept;
 
     // Times never run backwards here: a sample older than the newest (the wall
     // clock was set back) is taken at the newest sample's time.

@@ -6,6 +6,7 @@
 #include "trend/trendstrip.h"
 
 #include <QBuffer>
+#include <QComboBox>
 #include <QDateTime>
 #include <QDir>
 #include <QEvent>
@@ -54,6 +55,13 @@ TrendWindow::TrendWindow(const TrendHistory& history, const std::array<int, Tren
     resize(900, 680);
 
     auto* top = new QHBoxLayout;
+    meterChooser = new QComboBox(this);
+    meterChooser->setObjectName(QStringLiteral("仪表选择"));
+    meterChooser->setSizeAdjustPolicy(QComboBox::AdjustToContents);
+    meterChooser->hide();
+    connect(meterChooser, &QComboBox::activated, this,
+            [this](int index) { emit meterChosen(meterChooser->itemData(index).toInt()); });
+    top->addWidget(meterChooser);
     spanLabel_ = new QLabel(this);
     spanLabel_->setObjectName(QStringLiteral("时间范围"));
     top->addWidget(spanLabel_);
@@ -119,6 +127,9 @@ void TrendWindow::retranslate()
 {
     setWindowTitle(tr("趋势图"));
     setAccessibleName(windowTitle());
+    meterChooser->setAccessibleName(tr("仪表选择"));
+    for (int i = 0; i < meterChooser->count(); ++i)
+        meterChooser->setItemText(i, tr("设备 %1").arg(meterChooser->itemData(i).toInt()));
     spanLabel_->setText(tr("时间范围"));
     for (int s = 0; s < TrendSpanCount; ++s) {
         QPushButton* button = spanButtons[static_cast<std::size_t>(s)];
@@ -167,6 +178,23 @@ void TrendWindow::hideEvent(QHideEvent* event)
     // Closed or minimised: nothing of the window runs until it shows again.
     redrawTimer_.stop();
     QWidget::hideEvent(event);
+}
+
+void TrendWindow::setMeters(const std::vector<int>& deviceIds, int shown)
+{
+    const QSignalBlocker quiet(meterChooser);
+    meterChooser->clear();
+    for (const int id : deviceIds)
+        meterChooser->addItem(tr("设备 %1").arg(id), id);
+    meterChooser->setCurrentIndex(meterChooser->findData(shown));
+    meterChooser->setVisible(deviceIds.size() > 1);
+}
+
+void TrendWindow::historyReplaced()
+{
+    stale_ = true;
+    redraw();
+    showReadingsAt(hoveredMs_);
 }
 
 void TrendWindow::setSpan(TrendSpan span)

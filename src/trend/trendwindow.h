@@ -9,7 +9,9 @@
 
 #include <array>
 #include <functional>
+#include <vector>
 
+class QComboBox;
 class QFileDialog;
 class QLabel;
 class QPushButton;
@@ -36,6 +38,12 @@ public:
     // Where the clock of the view comes from; tests hold it still.
     void setClock(std::function<std::int64_t()> nowMs) { nowMs_ = std::move(nowMs); }
 
+    // The meters with a history and the one drawn; the chooser shows only
+    // when there is more than one to choose from.
+    void setMeters(const std::vector<int>& deviceIds, int shown);
+    // The history it draws now holds another meter's samples.
+    void historyReplaced();
+
     void setSpan(TrendSpan span);
     TrendSpan span() const { return view_.span(); }
     bool paused() const { return view_.paused(); }
@@ -53,6 +61,7 @@ public:
     const TrendRange& drawnRange() const { return drawnRange_; }
     std::uint64_t redraws() const { return redraws_; }
 
+    QComboBox* meterChooser = nullptr;
     std::array<TrendStrip*, TrendChannelCount> strips{};
     std::array<QPushButton*, TrendSpanCount> spanButtons{};
     QPushButton* pauseButton = nullptr;
@@ -62,6 +71,10 @@ public:
     QLabel* saveNoteLabel = nullptr;
     QWidget* charts = nullptr;
     QFileDialog* saveDialog = nullptr;
+
+signals:
+    // The operator picked a meter in the chooser.
+    void meterChosen(int deviceId);
 
 protected:
     void changeEvent(QEvent* event) override;
