@@ -637,6 +637,30 @@
         <source>序列号</source>
         <translation>Serial number</translation>
     </message>
+    <message>
+        <source>MBAP 头无效：%1 字节，连接重建</source>
+        <translation>Invalid MBAP header: %1 bytes, reconnecting</translation>
+    </message>
+    <message>
+        <source>MBAP 头无效：协议 %1，长度 %2（%3 字节），连接重建</source>
+        <translation>Invalid MBAP header: protocol %1, length %2 (%3 bytes), reconnecting</translation>
+    </message>
+    <message>
+        <source>MBAP 事务 %1 协议 %2 长度 %3 单元 %4</source>
+        <translation>MBAP transaction %1 protocol %2 length %3 unit %4</translation>
+    </message>
+    <message>
+        <source>过期的应答（等待的是事务 %1），已丢弃</source>
+        <translation>Stale answer (transaction %1 awaited), dropped</translation>
+    </message>
+    <message>
+        <source>过期的应答，已丢弃</source>
+        <translation>Stale answer, dropped</translation>
+    </message>
+    <message>
+        <source>读应答：设备 %1，%2 字节数据</source>
+        <translation>Read reply: device %1, %2 data bytes</translation>
+    </message>
 </context>
 <context>
     <name>LampWidget</name>
@@ -1221,6 +1245,10 @@
         <source>继续</source>
         <translation>Resume</translation>
     </message>
+    <message>
+        <source>设备</source>
+        <translation>Device</translation>
+    </message>
 </context>
 <context>
     <name>PortDiscovery</name>
@@ -1702,6 +1730,10 @@
         <source>说明</source>
         <translation>Meaning</translation>
     </message>
+    <message>
+        <source>设备</source>
+        <translation>Device</translation>
+    </message>
 </context>
 <context>
     <name>TrendControls</name>
@@ -1912,8 +1944,8 @@
         <translation>Reads the 42 registers periodically and writes each table as one line of a CSV file, in the format of the window's log.</translation>
     </message>
     <message>
-        <source>按周期读取，把线路上的每一帧打印成一行：时间、方向、十六进制字节、含义（与通讯监视相同）。</source>
-        <translation>Reads periodically and prints every frame on the line as one line: time, direction, bytes in hex, meaning (as the traffic monitor shows them).</translation>
+        <source>按周期读取，把线路上的每一帧打印成一行：时间、方向、设备、十六进制字节、含义（与通讯监视相同）。</source>
+        <translation>Reads periodically and prints every frame on the line as one line: time, direction, device, bytes in hex, meaning (as the traffic monitor shows them).</translation>
     </message>
     <message>
         <source>无故障</source>

@@ -6,6 +6,7 @@
 #include "link/linetime.h"
 #include "monitor/framedescription.h"
 #include "monitor/trafficcapture.h"
+#include "monitor/wiretap.h"
 #include "serial/serialchannel.h"
 
 #include <QCoreApplication>
@@ -19,7 +20,7 @@ constexpr int QuietMs = 200;
 
 // Feeds the traffic capture from the session as the window's monitor does,
 // and prints each frame once it is final, as the monitor's saved file words
-// it: time, direction, bytes, meaning, tab-separated.
+// it: time, direction, device, bytes, meaning, tab-separated.
 class FramePrinter {
 public:
     FramePrinter(CliLine& line, QObject* context)
@@ -27,8 +28,10 @@ public:
     {
         LineSession& session = line.session();
         capture_.setBaudRate(line.channel().baudRate());
+        tapWire(line.link(), capture_, context);
         QObject::connect(&session, &LineSession::requestSent, context, [this](const QByteArray& bytes, qint64 timeUs) {
             capture_.setBaudRate(line_.channel().baudRate());
+            capture_.setFraming(lineFramingOf(line_.link()));
             capture_.sent(reinterpret_cast<const std::uint8_t*>(bytes.constData()), std::size_t(bytes.size()), timeUs);
             print(false);
         });
@@ -84,9 +87,7 @@ private:
             if (frame.number <= lastNumber_)
                 continue;
             lastNumber_ = frame.number;
-            CliOutput::data(FrameDescription::time(frame) + QLatin1Char('\t') + FrameDescription::direction(frame)
-                            + QLatin1Char('\t') + FrameDescription::hex(frame) + QLatin1Char('\t')
-                            + FrameDescription::describe(frame, frame.decode()));
+            CliOutput::data(FrameDescription::line(frame));
             ++printed_;
         }
     }
@@ -104,7 +105,7 @@ int runMonitor(const QStringList& arguments)
 {
     QCommandLineParser parser;
     parser.setApplicationDescription(
-        QCoreApplication::translate("CliLog", "按周期读取，把线路上的每一帧打印成一行：时间、方向、十六进制字节、含义（与通讯监视相同）。"));
+        QCoreApplication::translate("CliLog", "按周期读取，把线路上的每一帧打印成一行：时间、方向、设备、十六进制字节、含义（与通讯监视相同）。"));
     CliLine line;
     line.acceptSeveralIds();
     line.addOptions(parser);

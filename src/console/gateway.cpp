@@ -4,6 +4,7 @@
 #include "console/portsettingsdialog.h"
 #include "console/statusnotes.h"
 #include "link/tcplink.h"
+#include "monitor/linkmonitor.h"
 #include "serial/portlink.h"
 #include "serial/serialchannel.h"
 
@@ -15,6 +16,7 @@ using namespace ConversionRules;
 
 void MainWindow::watchGateway()
 {
+    linkMonitor->followLink(*link_);
     // A gateway reconnects by itself: the lamp's tooltip says why it is down
     // and when it is tried next; the refresh timer's next read after that
     // goes out without a click.

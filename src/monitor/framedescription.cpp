@@ -91,17 +91,31 @@ QString FrameDescription::direction(const TrafficFrame& frame)
     return frame.direction == FrameDirection::Sent ? tr("发") : tr("收");
 }
 
+QString FrameDescription::device(const TrafficFrame& frame, const DecodedFrame& decoded)
+{
+    if (frame.wire == TrafficFrame::Wire::BadMbap)
+        return QString();
+    int device = decoded.device;
+    if (frame.event == TrafficFrame::Event::NoAnswer)
+        device = frame.request ? frame.request->decode().device : -1;
+    return device >= 0 ? QString::number(device) : QString();
+}
+
 QString FrameDescription::hex(const TrafficFrame& frame, std::size_t most)
 {
-    const std::size_t shown = std::min(most, frame.bytes.size());
+    // On Modbus TCP the bytes are those on the wire, header first.
+    const std::vector<std::uint8_t> wire = frame.wire == TrafficFrame::Wire::Mbap ? frame.wireBytes()
+                                                                                   : std::vector<std::uint8_t>();
+    const std::vector<std::uint8_t>& bytes = frame.wire == TrafficFrame::Wire::Mbap ? wire : frame.bytes;
+    const std::size_t shown = std::min(most, bytes.size());
     QString text;
     text.reserve(qsizetype(shown) * 3 + 5);
     for (std::size_t i = 0; i < shown; ++i) {
         if (!text.isEmpty())
             text += QLatin1Char(' ');
-        text += hexByte(frame.bytes[i]);
+        text += hexByte(bytes[i]);
     }
-    if (shown < frame.bytes.size())
+    if (shown < bytes.size())
         text += QStringLiteral(" …");
     if (frame.passwordMasked)
         text += QStringLiteral(" ****");
@@ -110,7 +124,7 @@ QString FrameDescription::hex(const TrafficFrame& frame, std::size_t most)
 
 bool FrameDescription::isError(const TrafficFrame& frame, const DecodedFrame& decoded)
 {
-    if (frame.event == TrafficFrame::Event::NoAnswer)
+    if (frame.event == TrafficFrame::Event::NoAnswer || frame.stale || frame.wire == TrafficFrame::Wire::BadMbap)
         return true;
     if (frame.rendered)
         return false;
@@ -145,11 +159,62 @@ QString FrameDescription::registerName(int address)
     return names.at(address);
 }
 
+QString FrameDescription::line(const TrafficFrame& frame)
+{
+    const DecodedFrame decoded = frame.decode();
+    const QChar tab(QLatin1Char('\t'));
+    return time(frame) + tab + direction(frame) + tab + device(frame, decoded) + tab + hex(frame) + tab
+           + describe(frame, decoded);
+}
+
+namespace {
+
+int word(const std::array<std::uint8_t, 7>& header, int at)
+{
+    return (header[std::size_t(at)] << 8) | header[std::size_t(at) + 1];
+}
+
+} // namespace
+
 QString FrameDescription::describe(const TrafficFrame& frame, const DecodedFrame& d)
 {
     if (frame.event == TrafficFrame::Event::NoAnswer)
         return tr("%1 ms 内无应答").arg(frame.waitedMs);
+    if (frame.wire == TrafficFrame::Wire::BadMbap) {
+        const auto& b = frame.bytes;
+        if (b.size() < 6)
+            return tr("MBAP 头无效：%1 字节，连接重建").arg(b.size());
+        return tr("MBAP 头无效：协议 %1，长度 %2（%3 字节），连接重建")
+            .arg((b[2] << 8) | b[3])
+            .arg((b[4] << 8) | b[5])
+            .arg(b.size());
+    }
+    if (frame.wire == TrafficFrame::Wire::Mbap) {
+        const auto& h = frame.mbapHeader;
+        QString text = tr("MBAP 事务 %1 协议 %2 长度 %3 单元 %4")
+                           .arg(word(h, 0))
+                           .arg(word(h, 2))
+                           .arg(word(h, 4))
+                           .arg(h[6]);
+        const QString separator = QStringLiteral(" · ");
+        if (frame.stale) {
+            const TrafficFrame* asked = frame.request.get();
+            text += separator
+                    + (asked && asked->wire == TrafficFrame::Wire::Mbap
+                           ? tr("过期的应答（等待的是事务 %1），已丢弃").arg(word(asked->mbapHeader, 0))
+                           : tr("过期的应答，已丢弃"));
+        }
+        // The CRC the decoder checks is the link's own on Modbus TCP.
+        if (d.kind == FrameKind::ReadReply)
+            return text + separator + tr("读应答：设备 %1，%2 字节数据").arg(d.device).arg(d.byteCount)
+                   + (frame.rendered ? QString() : tr("（未显示）"));
+        return text + separator + describeRtu(frame, d);
+    }
+    return describeRtu(frame, d);
+}
 
+QString FrameDescription::describeRtu(const TrafficFrame& frame, const DecodedFrame& d)
+{
     switch (d.kind) {
     case FrameKind::ReadRequest:
         return tr("读请求：设备 %1，寄存器 %2 ×%3").arg(d.device).arg(hexWord(d.address)).arg(d.count);

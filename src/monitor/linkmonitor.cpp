@@ -5,6 +5,7 @@
 #include "monitor/framedescription.h"
 #include "monitor/monitorwindow.h"
 #include "monitor/windowplacement.h"
+#include "monitor/wiretap.h"
 #include "serial/serialchannel.h"
 
 #include <QEvent>
@@ -188,9 +189,17 @@ void LinkMonitor::captured()
         window_->captureChanged();
 }
 
+void LinkMonitor::followLink(PortLink& link)
+{
+    link_ = &link;
+    tapWire(link, capture_, this, [this] { captured(); });
+}
+
 void LinkMonitor::onRequestSent(const QByteArray& bytes, qint64 lineTimeUs)
 {
     capture_.setBaudRate(channel_.baudRate());
+    if (link_)
+        capture_.setFraming(lineFramingOf(*link_));
     capture_.sent(reinterpret_cast<const std::uint8_t*>(bytes.constData()), std::size_t(bytes.size()), lineTimeUs);
     ++counts_.sent;
     captured();

@@ -11,6 +11,7 @@
 #include <QTextLayout>
 #include <QTimer>
 
+class PortLink;
 class QPushButton;
 class QWidget;
 class SerialChannel;
@@ -63,6 +64,10 @@ public:
     template <typename Window>
     void attach(Window* window, int responseTimeoutMs);
 
+    // The line the session talks through: its framing, and on a gateway
+    // what is on the wire.
+    void followLink(PortLink& link);
+
     QPushButton* button() const { return button_; }   // "通讯监视", for the tool strip
     QLabel* countersLabel() const { return counters_; } // for the right of the tool strip
 
@@ -90,6 +95,7 @@ private:
     void updateCounters();
 
     SerialChannel& channel_;
+    PortLink* link_ = nullptr;
     QWidget* mainWindow_;
     TrafficCapture capture_;
     LinkCounters counts_;

@@ -79,7 +79,8 @@ MonitorWindow::MonitorWindow(TrafficCapture& capture, std::function<void()> onCl
     : QWidget(parent, Qt::Window), capture_(capture), onClear_(std::move(onClear))
 {
     setObjectName(QStringLiteral("monitorWindow"));
-    resize(900, 520);
+    // Wide enough that the meaning keeps its room beside the device column.
+    resize(960, 520);
 
     model_ = new TrafficModel(capture_, this);
     view = named(new AppendingView(this), "trafficView");
@@ -146,6 +147,11 @@ void MonitorWindow::retranslate()
         b->setAccessibleName(b->text());
     // As wide as its header in this language.
     view->setColumnWidth(TrafficModel::DirectionColumn, view->fontMetrics().horizontalAdvance(tr("方向")) + 16);
+    // A device ID has at most three digits.
+    view->setColumnWidth(TrafficModel::DeviceColumn,
+                         std::max(view->fontMetrics().horizontalAdvance(tr("设备")),
+                                  view->fontMetrics().horizontalAdvance(QStringLiteral("000")))
+                             + 16);
     if (auto* dialog = findChild<QFileDialog*>(QStringLiteral("saveTrafficDialog"))) {
         dialog->setWindowTitle(tr("保存通讯记录"));
         dialog->setNameFilter(tr("文本文件 (*.txt)"));
@@ -231,7 +237,8 @@ bool MonitorWindow::saveTo(const QString& path)
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly | QIODevice::Text))
         return false;
-    const QString header = tr("时间") + QLatin1Char('\t') + tr("方向") + QLatin1Char('\t') + tr("字节")
+    const QString header = tr("时间") + QLatin1Char('\t') + tr("方向") + QLatin1Char('\t') + tr("设备")
+                           + QLatin1Char('\t') + tr("字节")
                            + QLatin1Char('\t') + tr("说明") + QLatin1Char('\n');
     file.write(header.toUtf8());
     for (const TrafficFramePtr& frame : capture_.frames())

@@ -1,5 +1,7 @@
 #include "monitor/trafficcapture.h"
 
+#include "modbus/crc16.h"
+#include "modbus/mbap.h"
 #include "modbus/modbuswire.h"
 
 #include <algorithm>
@@ -14,7 +16,35 @@ constexpr std::size_t PasswordPrefixLength = sizeof PasswordPrefix - 1;
 // becomes lines; a table claims at most its own 89 bytes back.
 constexpr std::size_t MaxPendingBytes = 4096;
 
+// RTU over TCP: the length of the whole frame at the front of bytes, by the
+// length the request asked for or an exception's five bytes, with a good
+// CRC; 0 when neither ends there.
+std::size_t rtuFrameLength(const std::uint8_t* bytes, std::size_t size, const Expectation& asked)
+{
+    const auto endsWithCrc = [&](std::size_t length) {
+        if (length < 4 || length > size)
+            return false;
+        const std::int32_t crc = crc16Modbus(bytes, length - 2);
+        return bytes[length - 2] == (crc & 0xFF) && bytes[length - 1] == ((crc >> 8) & 0xFF);
+    };
+    if (asked.known && endsWithCrc(std::size_t(asked.length)))
+        return std::size_t(asked.length);
+    if (size >= 2 && (bytes[1] & 0x80) != 0 && endsWithCrc(5))
+        return 5;
+    return 0;
+}
+
 } // namespace
+
+std::vector<std::uint8_t> TrafficFrame::wireBytes() const
+{
+    if (wire != Wire::Mbap || bytes.size() < 3)
+        return bytes;
+    // The header ends with the unit id; then the PDU, without the CRC.
+    std::vector<std::uint8_t> onWire(mbapHeader.begin(), mbapHeader.end());
+    onWire.insert(onWire.end(), bytes.begin() + 1, bytes.end() - 2);
+    return onWire;
+}
 
 DecodedFrame TrafficFrame::decode() const
 {
@@ -35,6 +65,66 @@ void TrafficCapture::setBaudRate(int baud)
     charUs_ = 10'000'000LL / baud;
 }
 
+void TrafficCapture::setFraming(LineFraming framing)
+{
+    if (framing == framing_)
+        return;
+    settle(pending_.size());
+    framing_ = framing;
+    sentHeaderKnown_ = false;
+    pendingHeaderKnown_ = false;
+    arrived_.clear();
+}
+
+void TrafficCapture::wireSent(const std::uint8_t* adu, std::size_t size)
+{
+    if (framing_ != LineFraming::Mbap || size < Mbap::HeaderLength)
+        return;
+    std::copy(adu, adu + Mbap::HeaderLength, sentHeader_.begin());
+    sentHeaderKnown_ = true;
+}
+
+void TrafficCapture::wireReceived(const std::uint8_t* adu, std::size_t size, std::int64_t timeUs)
+{
+    if (framing_ != LineFraming::Mbap)
+        return;
+    const Mbap::Head head = Mbap::head(adu, size);
+    if (head.state == Mbap::Head::State::Complete && head.size == size) {
+        arrived_.assign(adu, adu + size);
+        arrivedUs_ = timeUs;
+        return;
+    }
+    // The link gives up on a stream like this one: shown as it came.
+    settle(pending_.size());
+    auto frame = std::make_shared<TrafficFrame>();
+    frame->direction = FrameDirection::Received;
+    frame->wire = TrafficFrame::Wire::BadMbap;
+    frame->startUs = timeUs;
+    frame->endUs = timeUs;
+    frame->bytes.assign(adu, adu + size);
+    frame->request = lastSent_;
+    arrived_.clear();
+    push(std::move(frame));
+}
+
+void TrafficCapture::staleAnswer()
+{
+    if (framing_ != LineFraming::Mbap || arrived_.empty())
+        return;
+    settle(pending_.size());
+    auto frame = std::make_shared<TrafficFrame>();
+    frame->direction = FrameDirection::Received;
+    frame->wire = TrafficFrame::Wire::Mbap;
+    frame->stale = true;
+    frame->startUs = arrivedUs_;
+    frame->endUs = arrivedUs_;
+    std::copy(arrived_.begin(), arrived_.begin() + Mbap::HeaderLength, frame->mbapHeader.begin());
+    frame->bytes = Mbap::toRtu(arrived_.data(), arrived_.size());
+    frame->request = lastSent_;
+    arrived_.clear();
+    push(std::move(frame));
+}
+
 void TrafficCapture::sent(const std::uint8_t* bytes, std::size_t size, std::int64_t timeUs)
 {
     settle(pending_.size());
@@ -49,13 +139,26 @@ void TrafficCapture::sent(const std::uint8_t* bytes, std::size_t size, std::int6
     } else {
         frame->bytes.assign(bytes, bytes + size);
     }
+    if (framing_ == LineFraming::Mbap && sentHeaderKnown_) {
+        frame->wire = TrafficFrame::Wire::Mbap;
+        frame->mbapHeader = sentHeader_;
+        sentHeaderKnown_ = false;
+    }
     lastSent_ = frame;
     push(std::move(frame));
 }
 
 void TrafficCapture::received(std::uint8_t byte, std::int64_t timeUs)
 {
-    if (!pending_.empty() && timeUs - pending_.back().timeUs > silenceUs_)
+    if (framing_ == LineFraming::Mbap && !arrived_.empty()) {
+        // The first byte of the frame the link has just taken in: whatever
+        // came before it is a frame of its own.
+        settle(pending_.size());
+        std::copy(arrived_.begin(), arrived_.begin() + Mbap::HeaderLength, pendingHeader_.begin());
+        pendingHeaderKnown_ = true;
+        arrived_.clear();
+    }
+    if (framing_ == LineFraming::Serial && !pending_.empty() && timeUs - pending_.back().timeUs > silenceUs_)
         breaks_.push_back({pending_.size(), false});
     pending_.push_back({byte, timeUs});
 
@@ -111,6 +214,8 @@ void TrafficCapture::clear()
     pending_.clear();
     breaks_.clear();
     lastPiece_.reset();
+    arrived_.clear();
+    pendingHeaderKnown_ = false;
     ++revision_;
 }
 
@@ -130,6 +235,8 @@ void TrafficCapture::settle(std::size_t end)
     if (begin < end)
         settlePiece(begin, end);
     pending_.erase(pending_.begin(), pending_.begin() + std::ptrdiff_t(end));
+    if (pending_.empty())
+        pendingHeaderKnown_ = false;
     breaks_.erase(breaks_.begin(), breaks_.begin() + std::ptrdiff_t(k));
     for (Break& b : breaks_)
         b.at -= end;
@@ -137,7 +244,7 @@ void TrafficCapture::settle(std::size_t end)
 
 bool TrafficCapture::isSilence(const Break& b) const
 {
-    return b.certain || lineSilenceUs(b.at, pending_.size()) > silenceUs_;
+    return b.certain || (framing_ == LineFraming::Serial && lineSilenceUs(b.at, pending_.size()) > silenceUs_);
 }
 
 // The silence on the line before pending byte `at`, as far as the times of
@@ -162,6 +269,11 @@ std::int64_t TrafficCapture::lineSilenceUs(std::size_t at, std::size_t end) cons
 // line of their own, so the answer is told as what it is.
 void TrafficCapture::settlePiece(std::size_t begin, std::size_t end)
 {
+    // A Modbus TCP frame is whole: the link cut it by its MBAP length.
+    if (framing_ == LineFraming::Mbap) {
+        pushReceived(begin, end, false);
+        return;
+    }
     std::size_t stray = 0;
     if (lastSent_ && end - begin > 5) {
         std::vector<std::uint8_t> bytes;
@@ -172,7 +284,31 @@ void TrafficCapture::settlePiece(std::size_t begin, std::size_t end)
     }
     if (stray > 0)
         pushReceived(begin, begin + stray, false);
-    pushReceived(begin + stray, end, false);
+    pushFrames(begin + stray, end);
+}
+
+// On a serial line a piece between silences is one line. Through a socket
+// nothing tells frames apart but their length: an answer arriving late, in
+// the same segment as the next, is cut off where its CRC ends.
+void TrafficCapture::pushFrames(std::size_t begin, std::size_t end)
+{
+    if (framing_ == LineFraming::RtuOverTcp && lastSent_) {
+        const Expectation asked = expectationOf(lastSent_->bytes.data(), lastSent_->bytes.size());
+        std::vector<std::uint8_t> bytes;
+        bytes.reserve(end - begin);
+        for (std::size_t i = begin; i < end; ++i)
+            bytes.push_back(pending_[i].value);
+        std::size_t at = 0;
+        while (true) {
+            const std::size_t length = rtuFrameLength(bytes.data() + at, bytes.size() - at, asked);
+            if (length == 0 || at + length >= bytes.size())
+                break;
+            pushReceived(begin + at, begin + at + length, false);
+            at += length;
+        }
+        begin += at;
+    }
+    pushReceived(begin, end, false);
 }
 
 void TrafficCapture::pushReceived(std::size_t begin, std::size_t end, bool rendered)
@@ -182,10 +318,16 @@ void TrafficCapture::pushReceived(std::size_t begin, std::size_t end, bool rende
     frame->rendered = rendered;
     frame->startUs = pending_[begin].timeUs;
     frame->endUs = pending_[end - 1].timeUs;
+    if (framing_ == LineFraming::Mbap && pendingHeaderKnown_) {
+        frame->wire = TrafficFrame::Wire::Mbap;
+        frame->mbapHeader = pendingHeader_;
+    }
+    // Pauses inside a frame are a serial line's; a socket has segments.
+    const bool timed = framing_ == LineFraming::Serial;
     frame->bytes.reserve(end - begin);
     for (std::size_t i = begin; i < end; ++i) {
         frame->bytes.push_back(pending_[i].value);
-        if (i > begin && pending_[i].timeUs - pending_[i - 1].timeUs > silenceUs_)
+        if (timed && i > begin && pending_[i].timeUs - pending_[i - 1].timeUs > silenceUs_)
             frame->longestGapUs = std::max(frame->longestGapUs, lineSilenceUs(i, end));
     }
     frame->pausedInside = frame->longestGapUs > silenceUs_;
@@ -211,6 +353,9 @@ void TrafficCapture::push(std::shared_ptr<TrafficFrame> frame)
 // first byte at its start and the others at its end.
 bool TrafficCapture::takeBackUnclaimed(std::size_t needed)
 {
+    // Modbus TCP frames are whole and never pieces of a later one.
+    if (framing_ == LineFraming::Mbap)
+        return false;
     std::size_t available = 0;
     std::size_t count = 0;
     for (auto it = frames_.rbegin(); it != frames_.rend() && available < needed; ++it) {

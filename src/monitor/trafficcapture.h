@@ -2,6 +2,7 @@
 
 #include "modbus/framedecoder.h"
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <deque>
@@ -13,6 +14,11 @@
 // window decodes and describes only the lines it shows.
 struct TrafficFrame {
     enum class Event : std::uint8_t { Bytes, NoAnswer };
+    // What was on the wire: the RTU frame as it stands (serial line, RTU over
+    // TCP); a Modbus TCP frame, whose header is kept here and whose unit id,
+    // PDU and an added CRC are the bytes, so that one decoder reads both; or a
+    // Modbus TCP stream whose header made no sense, its bytes as they came.
+    enum class Wire : std::uint8_t { Rtu, Mbap, BadMbap };
 
     std::uint64_t number = 0; // rises with every line, also across clear()
     std::int64_t startUs = 0;
@@ -24,6 +30,9 @@ struct TrafficFrame {
     bool rendered = false;      // the reply assembly rendered a table from it
     bool passwordMasked = false; // the password was cut off the "pwd=" command
     int waitedMs = 0;            // NoAnswer: how long the answer was awaited
+    Wire wire = Wire::Rtu;
+    bool stale = false;          // Mbap: an answer to another transaction, dropped by the link
+    std::array<std::uint8_t, 7> mbapHeader{}; // Mbap: transaction, protocol, length, unit id
     std::vector<std::uint8_t> bytes;
     // For received frames: the last frame sent before it, and the received
     // line before it when that one was not rendered: a reply paused mid-frame
@@ -33,9 +42,16 @@ struct TrafficFrame {
     std::shared_ptr<const TrafficFrame> previousPiece;
 
     DecodedFrame decode() const;
+    // The bytes as they were on the wire.
+    std::vector<std::uint8_t> wireBytes() const;
 };
 
 using TrafficFramePtr = std::shared_ptr<const TrafficFrame>;
+
+// How the line delimits its frames: the serial line by silences at the baud
+// rate; a gateway by the frames themselves (RTU by length and CRC, Modbus TCP
+// by the MBAP length), with no silence to keep.
+enum class LineFraming : std::uint8_t { Serial, RtuOverTcp, Mbap };
 
 // Groups the bytes on the line into frames and keeps the last Capacity of them.
 // Sent bytes are one frame per write. Received bytes are grouped by what the
@@ -51,6 +67,17 @@ public:
 
     void setBaudRate(int baud);
     std::int64_t silenceUs() const { return silenceUs_; }
+    // Bytes still waiting become lines first.
+    void setFraming(LineFraming framing);
+    LineFraming framing() const { return framing_; }
+
+    // Modbus TCP: the frames on the wire beside the RTU form the session
+    // sends and takes. wireSent comes before the sent() of the same request;
+    // each wireReceived before the received() bytes of its RTU form, or the
+    // staleAnswer() that says the link dropped it.
+    void wireSent(const std::uint8_t* adu, std::size_t size);
+    void wireReceived(const std::uint8_t* adu, std::size_t size, std::int64_t timeUs);
+    void staleAnswer();
 
     void sent(const std::uint8_t* bytes, std::size_t size, std::int64_t timeUs);
     void received(std::uint8_t byte, std::int64_t timeUs);
@@ -82,6 +109,7 @@ private:
     };
 
     bool isSilence(const Break& b) const;
+    void pushFrames(std::size_t begin, std::size_t end);
     std::int64_t lineSilenceUs(std::size_t at, std::size_t end) const;
     void settle(std::size_t end);
     void settlePiece(std::size_t begin, std::size_t end);
@@ -90,6 +118,16 @@ private:
     bool takeBackUnclaimed(std::size_t needed);
 
     std::int64_t silenceUs_ = 3646; // 9600 baud
+    LineFraming framing_ = LineFraming::Serial;
+    // Modbus TCP: the header of the next request, the frame received and not
+    // yet taken (its RTU form comes next, or it was stale), and the header of
+    // the received bytes pending.
+    std::array<std::uint8_t, 7> sentHeader_{};
+    bool sentHeaderKnown_ = false;
+    std::vector<std::uint8_t> arrived_;
+    std::int64_t arrivedUs_ = 0;
+    std::array<std::uint8_t, 7> pendingHeader_{};
+    bool pendingHeaderKnown_ = false;
     std::deque<TrafficFramePtr> frames_;
     std::uint64_t nextNumber_ = 1;
     std::uint64_t revision_ = 0;

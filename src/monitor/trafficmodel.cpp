@@ -41,6 +41,7 @@ QVariant TrafficModel::data(const QModelIndex& index, int role) const
         switch (index.column()) {
         case TimeColumn: return FrameDescription::time(frame);
         case DirectionColumn: return FrameDescription::direction(frame);
+        case DeviceColumn: return FrameDescription::device(frame, frame.decode());
         case BytesColumn:
             // Laying out all 267 characters of a reply on every paint, only to
             // elide them, was most of the view's cost; the tooltip has them all.
@@ -74,6 +75,7 @@ QVariant TrafficModel::headerData(int section, Qt::Orientation orientation, int 
     switch (section) {
     case TimeColumn: return tr("时间");
     case DirectionColumn: return tr("方向");
+    case DeviceColumn: return tr("设备");
     case BytesColumn: return tr("字节");
     case DescriptionColumn: return tr("说明");
     default: return {};
@@ -143,6 +145,5 @@ void TrafficModel::setErrorsOnly(bool errorsOnly)
 
 QString TrafficModel::lineText(const TrafficFrame& frame)
 {
-    return FrameDescription::time(frame) + QLatin1Char('\t') + FrameDescription::direction(frame) + QLatin1Char('\t')
-           + FrameDescription::hex(frame) + QLatin1Char('\t') + FrameDescription::describe(frame, frame.decode());
+    return FrameDescription::line(frame);
 }

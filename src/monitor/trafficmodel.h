@@ -12,7 +12,7 @@
 class TrafficModel final : public QAbstractTableModel {
     Q_OBJECT
 public:
-    enum Column { TimeColumn, DirectionColumn, BytesColumn, DescriptionColumn, ColumnCount };
+    enum Column { TimeColumn, DirectionColumn, DeviceColumn, BytesColumn, DescriptionColumn, ColumnCount };
     // Bytes the view shows of a line (a request whole, a reply's head); the
     // tooltip and a saved file have all. Few enough that the meaning gets
     // the room.
@@ -34,7 +34,7 @@ public:
     bool errorsOnly() const { return errorsOnly_; }
 
     const TrafficFramePtr& frameAt(int row) const { return rows_[std::size_t(row)]; }
-    // One line per frame: time, direction, bytes and description, tab-separated.
+    // One line per frame: time, direction, device, bytes and description, tab-separated.
     static QString lineText(const TrafficFrame& frame);
 
 private:

@@ -1,5 +1,5 @@
 // meterhost-cli monitor, the built binary against meter-sim: one line per
-// frame on stdout, time, direction, bytes and meaning as the traffic monitor
+// frame on stdout, time, direction, device, bytes and meaning as the traffic monitor
 // words them, requests and what came back in the order they were on the line.
 
 #include "clilogrun.h"
@@ -42,6 +42,7 @@ QByteArray replyHexOf(const Registers& values)
 struct Line {
     QString time;
     QString direction;
+    QString device;
     QByteArray hex;
     QString meaning;
 };
@@ -53,11 +54,11 @@ QList<Line> monitorLines(const QByteArray& out, QString& wrong)
         if (raw.isEmpty())
             continue;
         const QList<QByteArray> f = raw.split('\t');
-        if (f.size() != 4) {
+        if (f.size() != 5) {
             wrong = QString::fromUtf8(raw);
             return {};
         }
-        lines.append({QString::fromUtf8(f[0]), QString::fromUtf8(f[1]), f[2], QString::fromUtf8(f[3])});
+        lines.append({QString::fromUtf8(f[0]), QString::fromUtf8(f[1]), QString::fromUtf8(f[2]), f[3], QString::fromUtf8(f[4])});
     }
     return lines;
 }
@@ -110,7 +111,7 @@ void TestCliMonitor::printsEveryFrame()
              0);
     QString wrong;
     const QList<Line> lines = monitorLines(cli.out(), wrong);
-    QVERIFY2(wrong.isEmpty(), qPrintable(QStringLiteral("not four fields: ") + wrong));
+    QVERIFY2(wrong.isEmpty(), qPrintable(QStringLiteral("not five fields: ") + wrong));
     QVERIFY2(lines.size() >= 4, cli.out().constData());
 
     const QRegularExpression time(QStringLiteral("^\\d\\d:\\d\\d:\\d\\d\\.\\d{3}$"));
@@ -119,6 +120,8 @@ void TestCliMonitor::printsEveryFrame()
     for (qsizetype n = 0; n < lines.size(); ++n) {
         const Line& line = lines[n];
         QVERIFY2(time.match(line.time).hasMatch(), qPrintable(line.time));
+        // The one meter asked: every request, answer and missing answer is its.
+        QCOMPARE(line.device, QStringLiteral("1"));
         if (n % 2 == 0) {
             QCOMPARE(line.direction, QStringLiteral("Out"));
             QCOMPARE(line.hex, ReadRequest);

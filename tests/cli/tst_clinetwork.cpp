@@ -21,6 +21,8 @@ private slots:
     void gatewayThatCannotBeOpened_data();
     void gatewayThatCannotBeOpened();
     void logReadsOnAcrossARestart();
+    void monitorDecodesTheMbapHeader_data();
+    void monitorDecodesTheMbapHeader();
 };
 
 namespace {
@@ -121,6 +123,58 @@ void TestCliNetwork::logReadsOnAcrossARestart()
     const QString down = address(Kind::PymodbusTcp, port) + ": the connection was closed, trying again at ";
     QVERIFY2(err.contains(down), qPrintable(err));
     QVERIFY2(err.indexOf(address(Kind::PymodbusTcp, port) + " connected again") > err.indexOf(down), qPrintable(err));
+}
+
+void TestCliNetwork::monitorDecodesTheMbapHeader_data()
+{
+    QTest::addColumn<int>("kind");
+    QTest::newRow("pymodbus") << int(Kind::PymodbusTcp);
+    QTest::newRow("libmodbus") << int(Kind::LibmodbusTcp);
+}
+
+// Every frame as on the wire: the request's header as the Modbus TCP
+// standard lays it out, the answer's as the server wrote it (its transaction
+// id the request's), the registers it serves after it.
+void TestCliNetwork::monitorDecodesTheMbapHeader()
+{
+    QFETCH(int, kind);
+    Server server(Kind(kind), freePort());
+    QVERIFY(server.start());
+    QTemporaryDir config;
+    const CliResult run = runCli(config.path(), {"monitor", "--port", address(Kind(kind), server.port()), "--period", "0.3",
+                                                 "--timeout", "500", "--duration", "1.5"});
+    QVERIFY2(run.exitCode == 0, qPrintable(run.describe()));
+
+    QByteArray registers("\x03\x54", 2);
+    for (const std::uint16_t v : values()) {
+        registers.append(char(v >> 8));
+        registers.append(char(v & 0xff));
+    }
+    const QString registersHex = QString::fromLatin1(registers.toHex(' ').toUpper());
+    int requests = 0;
+    int answers = 0;
+    QString asked;
+    for (const QString& line : run.out.split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
+        const QStringList f = line.split(QLatin1Char('\t'));
+        QCOMPARE(f.size(), 5);
+        QCOMPARE(f[2], QStringLiteral("1"));
+        const QString transaction = f[3].left(5);
+        const int number = transaction.mid(0, 2).toInt(nullptr, 16) * 256 + transaction.mid(3, 2).toInt(nullptr, 16);
+        const QString header = QStringLiteral("MBAP transaction %1 protocol 0 ").arg(number);
+        if (f[1] == QStringLiteral("Out")) {
+            QCOMPARE(f[3], transaction + QStringLiteral(" 00 00 00 06 01 03 00 00 00 2A"));
+            QCOMPARE(f[4], header + QStringLiteral("length 6 unit 1 \u00b7 Read request: device 1, registers 0x0000 \u00d742"));
+            asked = transaction;
+            ++requests;
+            continue;
+        }
+        QCOMPARE(f[1], QStringLiteral("In"));
+        QCOMPARE(f[3], asked + QStringLiteral(" 00 00 00 57 01 ") + registersHex);
+        QCOMPARE(f[4], header + QStringLiteral("length 87 unit 1 \u00b7 Read reply: device 1, 84 data bytes"));
+        ++answers;
+    }
+    QVERIFY2(requests >= 3, qPrintable(run.describe()));
+    QVERIFY2(answers >= requests - 1, qPrintable(run.describe()));
 }
 
 QTEST_GUILESS_MAIN(TestCliNetwork)

@@ -3,6 +3,8 @@
 
 #include "console/lampwidget.h"
 #include "console/portsettingsdialog.h"
+#include "monitor/linkmonitor.h"
+#include "monitor/trafficmodel.h"
 #include "serial/statuslamp.h"
 
 #include <QCheckBox>
@@ -12,6 +14,7 @@
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QMenu>
+#include <QRegularExpression>
 #include <QTimer>
 
 using namespace GatewayPeers;
@@ -30,6 +33,8 @@ private slots:
     void portSettingsMapsAndTests_data();
     void portSettingsMapsAndTests();
     void portSettingsRefusesWhatIsNoAddress();
+    void monitorShowsTheWire_data();
+    void monitorShowsTheWire();
 
 private:
     std::unique_ptr<TemporaryConfig> config_;
@@ -194,6 +199,115 @@ void TestGatewayWindow::portSettingsRefusesWhatIsNoAddress()
     }
     auto settings = SettingsStore::openUserSettings();
     QCOMPARE(settings->value(QStringLiteral("ports/COM5")).toString(), QStringLiteral("/dev/ttyS4"));
+}
+
+
+namespace {
+
+// The monitor's lines as saved: time, direction, device, bytes, meaning.
+QList<QStringList> monitorLines(const TrafficModel& model)
+{
+    QList<QStringList> lines;
+    for (int row = 0; row < model.rowCount(); ++row)
+        lines << TrafficModel::lineText(*model.frameAt(row)).split(QLatin1Char('\t'));
+    return lines;
+}
+
+int transactionOf(const QString& hex)
+{
+    return hex.left(5).remove(QLatin1Char(' ')).toInt(nullptr, 16);
+}
+
+} // namespace
+
+// The traffic monitor on a gateway: on Modbus TCP the frames as on the wire
+// with their MBAP header decoded (the transaction id as the server echoes it),
+// a late answer shown as dropped; through a transparent gateway each answer
+// one line whatever the segments, with no pause of a serial line in it.
+void TestGatewayWindow::monitorShowsTheWire_data()
+{
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<int>("mode");
+    QTest::newRow("Modbus TCP") << int(Kind::PymodbusTcp) << int(Proxy::Mode::Pass);
+    QTest::newRow("Modbus TCP, a late answer") << int(Kind::PymodbusTcp) << int(Proxy::Mode::MergeTwo);
+    QTest::newRow("RTU over TCP, answers paused in their middle") << int(Kind::PymodbusRtu) << int(Proxy::Mode::PauseMidAnswer);
+}
+
+void TestGatewayWindow::monitorShowsTheWire()
+{
+    QFETCH(int, kind);
+    QFETCH(int, mode);
+    Server server(Kind(kind), freePort());
+    QVERIFY(server.start());
+    Proxy proxy(Proxy::Mode(mode), server.port());
+    TemporaryConfig::reset({{QStringLiteral("ports/COM4"), address(Kind(kind), proxy.port())}});
+    Console console;
+    QVERIFY(console.ready());
+    console->linkMonitor->openMonitor();
+    MonitorWindow* monitor = console->linkMonitor->monitorWindow();
+    QSignalSpy tables(console.window.get(), &MainWindow::tableRendered);
+    connectCom(console, 4);
+    console->隔几秒->setText(QStringLiteral("0.2"));
+    click(console->自动读取选择框);
+    QTRY_VERIFY_WITH_TIMEOUT(tables.count() >= 3, 10000);
+    click(console->自动读取选择框);
+    QTest::qWait(300);
+    monitor->refresh();
+
+    const QList<QStringList> lines = monitorLines(*monitor->model());
+    QString all;
+    for (const QStringList& line : lines)
+        all += line.join(QLatin1Char('|')) + QLatin1Char('\n');
+    QVERIFY2(lines.size() >= 6, qPrintable(all));
+    const QRegularExpression mbapRequest(QStringLiteral("^([0-9A-F]{2} [0-9A-F]{2}) 00 00 00 06 01 03 00 00 00 2A$"));
+    int answers = 0;
+    int stale = 0;
+    int awaited = -1;
+    for (const QStringList& line : lines) {
+        QCOMPARE(line.size(), 5);
+        QCOMPARE(line[2], QStringLiteral("1"));
+        const QString& hex = line[3];
+        const QString& meaning = line[4];
+        if (Kind(kind) == Kind::PymodbusRtu) {
+            if (line[1] == QStringLiteral("发")) {
+                QCOMPARE(hex, QStringLiteral("01 03 00 00 00 2A C4 15"));
+                continue;
+            }
+            QCOMPARE(line[1], QStringLiteral("收"));
+            QCOMPARE(hex.size(), 89 * 3 - 1);
+            QVERIFY2(hex.startsWith(QStringLiteral("01 03 54 ")), qPrintable(all));
+            QCOMPARE(meaning, QStringLiteral("读应答：设备 1，84 字节数据，CRC 正确"));
+            ++answers;
+            continue;
+        }
+        if (line[1] == QStringLiteral("发")) {
+            const QRegularExpressionMatch m = mbapRequest.match(hex);
+            QVERIFY2(m.hasMatch(), qPrintable(all));
+            awaited = transactionOf(hex);
+            QCOMPARE(meaning, QStringLiteral("MBAP 事务 %1 协议 0 长度 6 单元 1 · 读请求：设备 1，寄存器 0x0000 ×42").arg(awaited));
+            continue;
+        }
+        if (line[1] != QStringLiteral("收"))
+            continue; // no answer in time (the late one comes with the next)
+        // As the server put it on the wire: its header, then the PDU without a CRC.
+        QCOMPARE(hex.size(), (7 + 86) * 3 - 1);
+        QVERIFY2(hex.mid(5).startsWith(QStringLiteral(" 00 00 00 57 01 03 54 ")), qPrintable(hex));
+        const int transaction = transactionOf(hex);
+        const QString header = QStringLiteral("MBAP 事务 %1 协议 0 长度 87 单元 1 · ").arg(transaction);
+        if (transaction == awaited) {
+            QCOMPARE(meaning, header + QStringLiteral("读应答：设备 1，84 字节数据"));
+            ++answers;
+        } else {
+            QCOMPARE(transaction, awaited - 1);
+            QCOMPARE(meaning, header + QStringLiteral("过期的应答（等待的是事务 %1），已丢弃 · 读应答：设备 1，84 字节数据（未显示）").arg(awaited));
+            ++stale;
+        }
+    }
+    QCOMPARE(answers, int(tables.count()));
+    if (Proxy::Mode(mode) == Proxy::Mode::MergeTwo)
+        QVERIFY2(stale >= 1, qPrintable(all));
+    else
+        QCOMPARE(stale, 0);
 }
 
 QTEST_MAIN(TestGatewayWindow)

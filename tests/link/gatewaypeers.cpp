@@ -130,6 +130,14 @@ void Proxy::onAnswer(QTcpSocket* client, const QByteArray& bytes)
         client->write(held_ + bytes);
         held_.clear();
         return;
+    case Mode::PauseMidAnswer:
+        client->write(bytes.left(bytes.size() / 2));
+        client->flush();
+        QTimer::singleShot(100, client, [client, rest = bytes.mid(bytes.size() / 2)] {
+            client->write(rest);
+            client->flush();
+        });
+        return;
     case Mode::CloseMidAnswer:
         if (cut_) {
             client->write(bytes);

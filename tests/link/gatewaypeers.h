@@ -52,6 +52,7 @@ public:
         MergeTwo,       // holds each odd answer and sends it with the next, in one write
         CloseMidAnswer, // the first answer only half, then the connection closed
         Silent,         // accepts, takes the requests, never answers
+        PauseMidAnswer, // each answer in two halves, 100 ms apart
     };
     Proxy(Mode mode, int upstreamPort, QObject* parent = nullptr);
     int port() const { return server_.serverPort(); }

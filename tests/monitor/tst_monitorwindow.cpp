@@ -222,11 +222,12 @@ void TestMonitorWindow::passwordNeverInClear()
     QVERIFY2(text.contains(QStringLiteral("70 77 64 3D ****")), saved.constData());
     QVERIFY(!saved.contains(password.toLatin1()));
     QVERIFY(!saved.contains(passwordHex));
-    // One line per frame after the header, the same four columns.
+    // One line per frame after the header, the same five columns.
     const QStringList savedLines = text.split('\n', Qt::SkipEmptyParts);
     QCOMPARE(savedLines.size(), 1 + int(w->linkMonitor->capture().frames().size()));
     for (const QString& line : savedLines)
-        QCOMPARE(line.count('\t'), 3);
+        QCOMPARE(line.count('\t'), 4);
+    QCOMPARE(savedLines.first(), QStringLiteral("时间\t方向\t设备\t字节\t说明"));
 
     for (const TrafficFramePtr& f : w->linkMonitor->capture().frames()) {
         const QByteArray bytes(reinterpret_cast<const char*>(f->bytes.data()), qsizetype(f->bytes.size()));

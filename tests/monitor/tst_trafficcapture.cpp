@@ -6,6 +6,8 @@
 
 #include "linekinds.h"
 
+#include "monitor/framedescription.h"
+
 #include "modbus/crc16.h"
 
 #include <QtTest>
@@ -32,6 +34,44 @@ Bytes goodReply()
     r.push_back(0x2F);
     r.push_back(0x77);
     return r;
+}
+
+Bytes hexBytes(const char* hex)
+{
+    const QByteArray b = QByteArray::fromHex(hex);
+    return Bytes(b.begin(), b.end());
+}
+
+QByteArray hexOf(const Bytes& bytes)
+{
+    return QByteArray(reinterpret_cast<const char*>(bytes.data()), qsizetype(bytes.size())).toHex(' ').toUpper();
+}
+
+// Bytes as a socket delivers them: all of a segment at once.
+void feedAt(TrafficCapture& c, const Bytes& bytes, std::int64_t timeUs)
+{
+    for (const std::uint8_t b : bytes)
+        c.received(b, timeUs);
+}
+
+// The Modbus TCP frames of a read of the 42 registers of unit 1 as the
+// Modbus TCP standard lays them out: transaction id, protocol 0, the length
+// of what follows (unit id and PDU), unit id, PDU; no CRC.
+Bytes mbapRequest(std::uint16_t transaction)
+{
+    Bytes adu{std::uint8_t(transaction >> 8), std::uint8_t(transaction), 0x00, 0x00, 0x00, 0x06, 0x01};
+    const Bytes pdu = hexBytes("03 00 00 00 2A");
+    adu.insert(adu.end(), pdu.begin(), pdu.end());
+    return adu;
+}
+
+Bytes mbapReply(std::uint16_t transaction)
+{
+    // 87 = unit id, function, byte count and 84 data bytes.
+    Bytes adu{std::uint8_t(transaction >> 8), std::uint8_t(transaction), 0x00, 0x00, 0x00, 0x57, 0x01};
+    const Bytes reply = goodReply();
+    adu.insert(adu.end(), reply.begin() + 1, reply.end() - 2);
+    return adu;
 }
 
 // Feeds bytes one per `stepUs` from `startUs`, with a pause of `pauseUs` before byte `pauseAt`.
@@ -68,6 +108,12 @@ private slots:
     void noAnswer();
     void ringBound();
     void clearKeepsNumbersRising();
+    void rtuOverTcpFramesByLength_data();
+    void rtuOverTcpFramesByLength();
+    void modbusTcpAsOnTheWire();
+    void modbusTcpStaleAndGarbled();
+    void deviceOfEachLine_data();
+    void deviceOfEachLine();
 };
 
 void TestTrafficCapture::silenceTimes_data()
@@ -304,6 +350,181 @@ void TestTrafficCapture::clearKeepsNumbersRising()
     QCOMPARE(c.pendingBytes(), std::size_t(0));
     c.sent(request.data(), request.size(), 3000);
     QCOMPARE(c.frames().front()->number, std::uint64_t(2));
+}
+
+
+// Through a socket the segments, not silences, split what arrives: frames are
+// told apart by their length and CRC, and a pause is no pause of the line.
+void TestTrafficCapture::rtuOverTcpFramesByLength_data()
+{
+    QTest::addColumn<QList<QByteArray>>("segments"); // hex, 50 ms apart
+    QTest::addColumn<bool>("rendered");              // the last 89 bytes became a table
+    QTest::addColumn<QStringList>("lines");
+
+    const QByteArray table = QByteArray(reinterpret_cast<const char*>(goodReply().data()), 89).toHex(' ');
+    // 01 83 02 C0 F1: the exception frame of the Modbus serial line guide.
+    QTest::newRow("exception paused in its middle") << QList<QByteArray>{"01 83", "02 C0 F1"} << false
+                                                   << QStringList{"read request 8", "exception 2 5", "read request 8"};
+    QTest::newRow("two exceptions in one segment")
+        << QList<QByteArray>{"01 83 02 C0 F1 01 83 02 C0 F1"} << false
+        << QStringList{"read request 8", "exception 2 5", "exception 2 5", "read request 8"};
+    QTest::newRow("a late table and the next in one segment")
+        << QList<QByteArray>{table + ' ' + table} << true
+        << QStringList{"read request 8", "read reply 89", "read reply 89 rendered", "read request 8"};
+    QTest::newRow("table paused in its middle")
+        << QList<QByteArray>{table.left(40 * 3), table.mid(40 * 3)} << true
+        << QStringList{"read request 8", "read reply 89 rendered", "read request 8"};
+    QTest::newRow("garbage in front of an exception") << QList<QByteArray>{"AA 55 13 01 83 02 C0 F1"} << false
+                                                     << QStringList{"read request 8", "stray 3", "exception 2 5", "read request 8"};
+}
+
+void TestTrafficCapture::rtuOverTcpFramesByLength()
+{
+    QFETCH(QList<QByteArray>, segments);
+    QFETCH(bool, rendered);
+    QFETCH(QStringList, lines);
+    TrafficCapture c;
+    c.setBaudRate(9600);
+    c.setFraming(LineFraming::RtuOverTcp);
+    const Bytes request = readRequest();
+    c.sent(request.data(), request.size(), 1000);
+    std::int64_t t = 10000;
+    for (const QByteArray& segment : segments) {
+        feedAt(c, hexBytes(segment.constData()), t);
+        t += 50000;
+    }
+    if (rendered)
+        c.rendered(goodReply().data(), goodReply().size());
+    c.sent(request.data(), request.size(), t);
+    QCOMPARE(lineKinds(c), lines);
+    for (const TrafficFramePtr& f : c.frames())
+        QVERIFY2(!f->pausedInside, qPrintable(lineKind(*f)));
+}
+
+// Modbus TCP: the lines show the frames on the wire, the header decoded
+// before the meaning of the PDU.
+void TestTrafficCapture::modbusTcpAsOnTheWire()
+{
+    TrafficCapture c;
+    c.setFraming(LineFraming::Mbap);
+    const Bytes request = readRequest();
+    const Bytes reply = goodReply();
+
+    Bytes adu = mbapRequest(12);
+    c.wireSent(adu.data(), adu.size());
+    c.sent(request.data(), request.size(), 1000);
+    adu = mbapReply(12);
+    c.wireReceived(adu.data(), adu.size(), 5000);
+    feedAt(c, reply, 5000);
+    c.rendered(reply.data(), reply.size());
+
+    adu = mbapRequest(13);
+    c.wireSent(adu.data(), adu.size());
+    c.sent(request.data(), request.size(), 9000);
+    const Bytes exception = hexBytes("00 0D 00 00 00 03 01 83 02");
+    c.wireReceived(exception.data(), exception.size(), 12000);
+    feedAt(c, hexBytes("01 83 02 C0 F1"), 12000);
+    c.settleQuiet(500000, 200000);
+
+    QCOMPARE(lineKinds(c), (QStringList{"read request 8", "read reply 89 rendered", "read request 8", "exception 2 5"}));
+    const auto& f = c.frames();
+    QCOMPARE(FrameDescription::hex(*f[0]), QStringLiteral("00 0C 00 00 00 06 01 03 00 00 00 2A"));
+    QCOMPARE(FrameDescription::describe(*f[0], f[0]->decode()),
+             QStringLiteral("MBAP 事务 12 协议 0 长度 6 单元 1 · 读请求：设备 1，寄存器 0x0000 ×42"));
+    QCOMPARE(hexOf(f[1]->wireBytes()), hexOf(mbapReply(12)));
+    QCOMPARE(FrameDescription::hex(*f[1], 12), QStringLiteral("00 0C 00 00 00 57 01 03 54 00 00 00 …"));
+    // No CRC travels on Modbus TCP: none is said to be right.
+    QCOMPARE(FrameDescription::describe(*f[1], f[1]->decode()),
+             QStringLiteral("MBAP 事务 12 协议 0 长度 87 单元 1 · 读应答：设备 1，84 字节数据"));
+    QCOMPARE(FrameDescription::hex(*f[3]), QStringLiteral("00 0D 00 00 00 03 01 83 02"));
+    QCOMPARE(FrameDescription::describe(*f[3], f[3]->decode()),
+             QStringLiteral("MBAP 事务 13 协议 0 长度 3 单元 1 · 异常应答：设备 1，功能 03，异常码 02 非法数据地址"));
+    QVERIFY(FrameDescription::isError(*f[3], f[3]->decode()));
+    // Each answer its own line, whatever time the socket gave them.
+    QCOMPARE(c.pendingBytes(), std::size_t(0));
+}
+
+// An answer to an earlier transaction, dropped by the link, and a stream
+// whose header makes no sense: both shown, as errors.
+void TestTrafficCapture::modbusTcpStaleAndGarbled()
+{
+    TrafficCapture c;
+    c.setFraming(LineFraming::Mbap);
+    const Bytes request = readRequest();
+    const Bytes reply = goodReply();
+    Bytes adu = mbapRequest(13);
+    c.wireSent(adu.data(), adu.size());
+    c.sent(request.data(), request.size(), 1000);
+    c.noAnswer(301000, 300);
+    adu = mbapRequest(14);
+    c.wireSent(adu.data(), adu.size());
+    c.sent(request.data(), request.size(), 302000);
+    // Both answers in one segment: the late one first.
+    adu = mbapReply(13);
+    c.wireReceived(adu.data(), adu.size(), 310000);
+    c.staleAnswer();
+    adu = mbapReply(14);
+    c.wireReceived(adu.data(), adu.size(), 310000);
+    feedAt(c, reply, 310000);
+    c.rendered(reply.data(), reply.size());
+    const Bytes garbled = hexBytes("00 0F 00 07 00 06 01 03");
+    c.wireReceived(garbled.data(), garbled.size(), 400000);
+
+    QCOMPARE(lineKinds(c).mid(0, 5),
+             (QStringList{"read request 8", "no answer", "read request 8", "read reply 89", "read reply 89 rendered"}));
+    const auto& f = c.frames();
+    QCOMPARE(f.size(), std::size_t(6));
+    const TrafficFrame& stale = *f[3];
+    QVERIFY(stale.stale);
+    QCOMPARE(hexOf(stale.wireBytes()), hexOf(mbapReply(13)));
+    QCOMPARE(FrameDescription::describe(stale, stale.decode()),
+             QStringLiteral("MBAP 事务 13 协议 0 长度 87 单元 1 · 过期的应答（等待的是事务 14），已丢弃 · 读应答：设备 1，84 字节数据（未显示）"));
+    QVERIFY(FrameDescription::isError(stale, stale.decode()));
+    QVERIFY(!f[4]->stale);
+    QVERIFY(!FrameDescription::isError(*f[4], f[4]->decode()));
+
+    const TrafficFrame& bad = *f[5];
+    QCOMPARE(FrameDescription::hex(bad), QStringLiteral("00 0F 00 07 00 06 01 03"));
+    QCOMPARE(FrameDescription::describe(bad, bad.decode()), QStringLiteral("MBAP 头无效：协议 7，长度 6（8 字节），连接重建"));
+    QVERIFY(FrameDescription::isError(bad, bad.decode()));
+    QCOMPARE(FrameDescription::device(bad, bad.decode()), QString());
+}
+
+// The device column: the device a request asks, an answer comes from, an
+// answer did not come from; none for the text commands, which every meter
+// on the line hears.
+void TestTrafficCapture::deviceOfEachLine_data()
+{
+    QTest::addColumn<QByteArray>("sent");
+    QTest::addColumn<QByteArray>("received"); // hex; empty: no answer
+    QTest::addColumn<QStringList>("devices");
+
+    // Requests with the CRCs pymodbus computes.
+    QTest::newRow("read of device 2, no answer") << QByteArray("02 03 00 00 00 2A C4 26") << QByteArray()
+                                                 << QStringList{"2", "2"};
+    QTest::newRow("read of device 1, exception") << QByteArray("01 03 00 00 00 2A C4 15") << QByteArray("01 83 02 C0 F1")
+                                                 << QStringList{"1", "1"};
+    QTest::newRow("text command") << QByteArray("51 56 4D 53") << QByteArray() << QStringList{"", ""};
+}
+
+void TestTrafficCapture::deviceOfEachLine()
+{
+    QFETCH(QByteArray, sent);
+    QFETCH(QByteArray, received);
+    QFETCH(QStringList, devices);
+    TrafficCapture c;
+    c.setBaudRate(9600);
+    const Bytes request = hexBytes(sent.constData());
+    c.sent(request.data(), request.size(), 1000);
+    if (received.isEmpty())
+        c.noAnswer(301000, 300);
+    else
+        feed(c, hexBytes(received.constData()), 10000, 1042);
+    c.settleQuiet(900000, 200000);
+    QStringList shown;
+    for (const TrafficFramePtr& f : c.frames())
+        shown << FrameDescription::device(*f, f->decode());
+    QCOMPARE(shown, devices);
 }
 
 QTEST_APPLESS_MAIN(TestTrafficCapture)
