@@ -72,6 +72,7 @@ private slots:
     void printsEveryFrame_data();
     void printsEveryFrame();
     void stopSignalEndsCleanly();
+    void severalMetersEachLineItsDevice();
 };
 
 void TestCliMonitor::printsEveryFrame_data()
@@ -161,6 +162,40 @@ void TestCliMonitor::stopSignalEndsCleanly()
     QVERIFY(cli.finish(10000));
     QCOMPARE(cli.exitCode(), 0);
     QVERIFY((out + cli.out()).endsWith('\n'));
+}
+
+// Two meters polled in turn: each request and each answer names its meter,
+// the one asked and the one that answered.
+void TestCliMonitor::severalMetersEachLineItsDevice()
+{
+    SimProcess sim;
+    QVERIFY(sim.start({QStringLiteral("--id"), QStringLiteral("1,2"), QStringLiteral("--frozen")}));
+    CliProcess cli;
+    QCOMPARE(cli.run({QStringLiteral("monitor"), QStringLiteral("--port"), sim.device(), QStringLiteral("--id"),
+                      QStringLiteral("1,2"), QStringLiteral("--duration"), QStringLiteral("2"), QStringLiteral("--period"),
+                      QStringLiteral("0.4"), QStringLiteral("--timeout"), QStringLiteral("300")}),
+             0);
+    QString wrong;
+    const QList<Line> lines = monitorLines(cli.out(), wrong);
+    QVERIFY2(wrong.isEmpty(), qPrintable(QStringLiteral("not five fields: ") + wrong));
+    // The requests with the CRCs pymodbus computes for devices 1 and 2.
+    const QMap<QString, QByteArray> request{{QStringLiteral("1"), QByteArray("01 03 00 00 00 2A C4 15")},
+                                            {QStringLiteral("2"), QByteArray("02 03 00 00 00 2A C4 26")}};
+    QSet<QString> answered;
+    QString asked;
+    for (const Line& line : lines) {
+        if (line.direction == QStringLiteral("Out")) {
+            QVERIFY2(request.contains(line.device), qPrintable(line.device));
+            QCOMPARE(line.hex, request.value(line.device));
+            asked = line.device;
+            continue;
+        }
+        QCOMPARE(line.direction, QStringLiteral("In"));
+        QCOMPARE(line.device, asked);
+        QVERIFY2(line.hex.startsWith(request.value(asked).left(2) + " 03 54"), line.hex.constData());
+        answered << line.device;
+    }
+    QCOMPARE(answered, (QSet<QString>{QStringLiteral("1"), QStringLiteral("2")}));
 }
 
 QTEST_GUILESS_MAIN(TestCliMonitor)
