@@ -2,7 +2,10 @@
 # Instructions a read costs the shipped program reading once a second from a
 # meter at 9600 baud, per thread: callgrind on the program with the benchmark
 # driver, counts zeroed after the start and a warm-up and dumped after SECONDS.
-# Usage: bash bench/idle_callgrind.sh [build-dir] [seconds]   (default build-bench 20)
+# Usage: bash bench/idle_callgrind.sh [build-dir] [seconds] [driver options]   (default build-bench 20)
+# Driver options go to the benchmark driver as they are, for example
+# "trend=1分钟" or "monitor=1 period=0" (a later period= wins over period=1).
+# The profile stays in the printed folder for callgrind_annotate.
 set -euo pipefail
 build=${1:-build-bench}
 seconds=${2:-20}
@@ -13,7 +16,7 @@ trap 'kill $sim 2>/dev/null || true' EXIT
 while [ ! -s "$work/sim.out" ]; do sleep 0.1; done
 printf '[ports]\nCOM1=%s\n' "$(head -1 "$work/sim.out")" > "$work/QRVL_PM4.conf"
 XDG_CONFIG_HOME=$work QT_QPA_PLATFORM=offscreen QT_PLUGIN_PATH=$build/bench/plugins QT_QPA_GENERIC_PLUGINS=meterbench \
-  METER_BENCH="baud=9600 period=1 seconds=$((seconds + 15)) warmup=2 out=$work/driver.out" \
+  METER_BENCH="baud=9600 period=1 seconds=$((seconds + 15)) warmup=2 ${3:-} out=$work/driver.out" \
   valgrind --tool=callgrind --separate-threads=yes --callgrind-out-file="$work/cg.out" \
   "$build/src/app/meterhost" 2>"$work/valgrind.err" &
 program=$!
@@ -29,3 +32,4 @@ for f in "$work"/cg.out.1-*; do
   name=$([ "$thread" = 1 ] && echo "user-interface thread" || echo "thread $thread (the reader thread when the others are idle)")
   echo "$name: $total instructions in $seconds s, $((total / seconds)) a read"
 done
+echo "profiles: $work/cg.out.1-*"

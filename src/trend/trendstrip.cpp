@@ -3,12 +3,13 @@
 #include "trend/trendreading.h"
 
 #include <QAreaSeries>
-#include <QCategoryAxis>
 #include <QDateTime>
 #include <QDateTimeAxis>
 #include <QEvent>
 #include <QFontMetrics>
 #include <QGraphicsLineItem>
+#include <QGraphicsRectItem>
+#include <QGraphicsSimpleTextItem>
 #include <QGridLayout>
 #include <QLabel>
 #include <QLineSeries>
@@ -83,6 +84,22 @@ QString timeFormatFor(std::int64_t stepMs, std::int64_t spanMs)
     return stepMs >= Minute ? QStringLiteral("HH:mm") : QStringLiteral("HH:mm:ss");
 }
 
+// Above the plot's background and below the curves, as the chart's own grid
+// and axis lines.
+constexpr double GridZ = 2;
+constexpr double AxisLineZ = 3;
+// Tick marks outside the plot, between it and a label.
+constexpr double TickLength = 4;
+
+QGraphicsRectItem* hairline(QGraphicsItem* parent, const QColor& colour, double z)
+{
+    auto* line = new QGraphicsRectItem(parent);
+    line->setPen(Qt::NoPen);
+    line->setBrush(colour);
+    line->setZValue(z);
+    return line;
+}
+
 // Places the plot after the chart has taken the view's new size.
 class StripView final : public QChartView {
 public:
@@ -104,6 +121,19 @@ private:
 };
 
 } // namespace
+
+TrendTimeTicks trendTimeTicks(std::int64_t startMs, std::int64_t endMs)
+{
+    TrendTimeTicks ticks;
+    const std::int64_t step = timeStepFor(std::max<std::int64_t>(1, endMs - startMs));
+    ticks.format = timeFormatFor(step, endMs - startMs);
+    // Round in local time: counted from the local midnight before the span.
+    const std::int64_t anchor = QDateTime::fromMSecsSinceEpoch(startMs).date().startOfDay().toMSecsSinceEpoch();
+    const std::int64_t offset = startMs - anchor;
+    for (std::int64_t t = anchor + (offset + step - 1) / step * step; t <= endMs; t += step)
+        ticks.times.push_back(t);
+    return ticks;
+}
 
 TrendStrip::TrendStrip(const QString& key, const QString& name, const QString& unit, const QColor& colour,
                        bool showsTimes, QWidget* parent)
@@ -142,31 +172,32 @@ TrendStrip::TrendStrip(const QString& key, const QString& name, const QString& u
     chart->addSeries(dots);
 
     timeAxis = new QDateTimeAxis(chart);
-    // It places the series; the ticks and labels are timeTicks'.
+    // It places the series. Its ticks are drawn here at round times of the
+    // span (it would space them evenly from the first to the last column, at
+    // odd times), and not by an axis of the chart: the chart lays out every
+    // label of an axis again at any change of its range, that is at every
+    // slide of the view.
     timeAxis->setVisible(false);
-    // Labels and grid at round times of the span (a date-time axis spaces its
-    // ticks evenly from the first to the last column, at odd times).
-    timeTicks = new QCategoryAxis(chart);
-    timeTicks->setLabelsPosition(QCategoryAxis::AxisLabelsPositionOnValue);
-    timeTicks->setLabelsVisible(showsTimes);
-    auto* tickHolder = new QLineSeries(chart);
     valueAxis = new QValueAxis(chart);
     // Ticks on round values, about five to a strip.
     valueAxis->setTickType(QValueAxis::TicksDynamic);
     valueAxis->setTickAnchor(0);
     valueAxis->setTitleText(unit);
     chart->addAxis(timeAxis, Qt::AlignBottom);
-    chart->addAxis(timeTicks, Qt::AlignBottom);
     chart->addAxis(valueAxis, Qt::AlignLeft);
     for (QAbstractSeries* series : {static_cast<QAbstractSeries*>(curve), static_cast<QAbstractSeries*>(gapBand),
                                     static_cast<QAbstractSeries*>(dots)}) {
         series->attachAxis(timeAxis);
         series->attachAxis(valueAxis);
     }
-    // An axis shows only with a series on it: an empty one holds the ticks.
-    chart->addSeries(tickHolder);
-    tickHolder->attachAxis(timeTicks);
-    tickHolder->attachAxis(valueAxis);
+    // The axes' lines are drawn here as filled rectangles in the theme's
+    // colours: a line item strokes its outline to find its bounds, and paints
+    // pixel by pixel, at every slide of the view.
+    gridColour_ = valueAxis->gridLinePen().color();
+    valueAxis->setGridLineVisible(false);
+    valueAxis->setLineVisible(false);
+    timeLine = hairline(chart, valueAxis->linePen().color(), AxisLineZ);
+    valueLine = hairline(chart, valueAxis->linePen().color(), AxisLineZ);
 
     cursorLine = new QGraphicsLineItem(chart);
     cursorLine->setPen(QPen(QColor(0x60, 0x60, 0x60), 1));
@@ -176,6 +207,9 @@ TrendStrip::TrendStrip(const QString& key, const QString& name, const QString& u
     view = new StripView(chart, this, [this] { placePlotArea(); });
     view->setObjectName(key + QStringLiteral("曲线"));
     view->setRenderHint(QPainter::Antialiasing, false);
+    // A slide changes the whole plot anyway; one rectangle to paint keeps the
+    // painter's clip simple (a region of many rectangles clips every span).
+    view->setViewportUpdateMode(QGraphicsView::BoundingRectViewportUpdate);
     // Nothing in a chart takes keys: Tab goes on to the next control.
     view->setFocusPolicy(Qt::NoFocus);
     view->setMinimumHeight(showsTimes ? 120 : 90);
@@ -238,24 +272,31 @@ int TrendStrip::labelRoom() const
     // The chart cuts a label that does not fit to "…" and lets an axis wider
     // than the room run off the left edge: measure the labels it will draw,
     // the ticks and both ends, in its own fonts.
-    const QFontMetricsF labels(valueAxis->labelsFont());
     const QByteArray format = valueAxis->labelFormat().toLatin1();
+    const double low = valueAxis->min();
+    const double high = valueAxis->max();
+    const double step = valueAxis->tickInterval();
+    // Measured again only when what it measures changed: at every redraw it
+    // would cost as much as the rest of the strip's drawing.
+    const RoomKey key{low, high, step, format, valueAxis->titleText()};
+    if (key == roomKey_)
+        return room_;
+    const QFontMetricsF labels(valueAxis->labelsFont());
     double widest = 0;
     const auto measure = [&](double value) {
         widest = std::max(widest, labels.horizontalAdvance(QString::asprintf(format.constData(), value)));
     };
-    const double low = valueAxis->min();
-    const double high = valueAxis->max();
     measure(low);
     measure(high);
-    const double step = valueAxis->tickInterval();
     if (step > 0 && (high - low) / step < 100)
         for (double k = std::ceil(low / step); k <= std::floor(high / step); ++k)
             measure(k * step);
     double title = 0;
     if (!valueAxis->titleText().isEmpty())
         title = QFontMetricsF(valueAxis->titleFont()).height();
-    return std::max(PlotLeft, int(std::ceil(widest + title)) + AxisPadding);
+    roomKey_ = key;
+    room_ = std::max(PlotLeft, int(std::ceil(widest + title)) + AxisPadding);
+    return room_;
 }
 
 void TrendStrip::setPlotLeft(int left)
@@ -273,6 +314,7 @@ void TrendStrip::placePlotArea()
     chart->setPlotArea(QRectF(plotLeft_, PlotTop, std::max(10.0, size.width() - plotLeft_ - PlotRight),
                               std::max(10.0, size.height() - PlotTop - bottom)));
     placeTicks();
+    placeTimeItems();
     placeCursor();
 }
 
@@ -292,6 +334,31 @@ void TrendStrip::placeTicks()
     while (std::floor(high / step) - std::ceil(low / step) + 1 > fit)
         step = niceStep(step * 1.001, 1);
     valueAxis->setTickInterval(step);
+    placeValueItems();
+}
+
+void TrendStrip::placeValueItems()
+{
+    const QRectF plot = chart->plotArea();
+    valueLine->setRect(std::floor(plot.left()) - 1, plot.top(), 1, plot.height());
+    // Where the chart puts its labels: every multiple of the step (anchored
+    // at 0) within the range.
+    const double low = valueAxis->min();
+    const double high = valueAxis->max();
+    const double step = valueAxis->tickInterval();
+    std::size_t count = 0;
+    if (drawnDecimals_ >= 0 && step > 0 && high > low && (high - low) / step < 100) {
+        for (double k = std::ceil(low / step); k <= std::floor(high / step); ++k, ++count) {
+            if (count == valueGrid.size())
+                valueGrid.push_back(hairline(chart, gridColour_, GridZ));
+            const double y = std::floor(plot.bottom() - (k * step - low) / (high - low) * plot.height());
+            valueGrid[count]->setRect(plot.left() - TickLength, std::min(y, plot.bottom() - 1), plot.width() + TickLength, 1);
+        }
+    }
+    while (valueGrid.size() > count) {
+        delete valueGrid.back();
+        valueGrid.pop_back();
+    }
 }
 
 bool TrendStrip::eventFilter(QObject* watched, QEvent* event)
@@ -324,8 +391,8 @@ void TrendStrip::draw(const std::vector<TrendPoint>& points, const std::vector<T
     const QPointF timeRange(double(range.startMs), double(range.endMs()));
     if (timeRange != drawnTimeRange_) {
         timeAxis->setRange(QDateTime::fromMSecsSinceEpoch(range.startMs), QDateTime::fromMSecsSinceEpoch(range.endMs()));
-        placeTimeTicks(range);
         drawnTimeRange_ = timeRange;
+        placeTimeTicks(range);
     }
 
     // The value axis spans what is visible with a quarter of its spread as room
@@ -433,29 +500,56 @@ void TrendStrip::drawDots(const std::vector<TrendPoint>& points, const std::vect
 
 void TrendStrip::placeTimeTicks(const TrendRange& range)
 {
-    const std::int64_t start = range.startMs;
-    const std::int64_t end = range.endMs();
-    const std::int64_t step = timeStepFor(std::max<std::int64_t>(1, end - start));
-    const QString format = timeFormatFor(step, end - start);
-    // Round in local time: counted from the local midnight before the span.
-    const std::int64_t anchor = QDateTime::fromMSecsSinceEpoch(start).date().startOfDay().toMSecsSinceEpoch();
-    const std::int64_t offset = start - anchor;
-    std::vector<std::int64_t> ticks;
-    for (std::int64_t t = anchor + (offset + step - 1) / step * step; t <= end; t += step)
-        ticks.push_back(t);
-    timeTicks->setRange(double(start), double(end));
-    // Every label set anew is laid out anew as rich text: while the view only
-    // slides, the same ticks keep their labels.
-    if (ticks == drawnTicks_ && format == drawnTickFormat_)
+    TrendTimeTicks ticks = trendTimeTicks(range.startMs, range.endMs());
+    // While the view only slides, the same ticks keep their items and texts.
+    if (ticks != drawnTicks_) {
+        const std::size_t count = ticks.times.size();
+        while (timeGrid.size() > count) {
+            delete timeGrid.back();
+            timeGrid.pop_back();
+        }
+        while (timeGrid.size() < count)
+            timeGrid.push_back(hairline(chart, gridColour_, GridZ));
+        const std::size_t labels = showsTimes_ ? count : 0;
+        while (timeLabels.size() > labels) {
+            delete timeLabels.back();
+            timeLabels.pop_back();
+        }
+        while (timeLabels.size() < labels) {
+            auto* label = new QGraphicsSimpleTextItem(chart);
+            label->setFont(valueAxis->labelsFont());
+            label->setBrush(valueAxis->labelsBrush());
+            label->setZValue(AxisLineZ);
+            timeLabels.push_back(label);
+        }
+        for (std::size_t k = 0; k < labels; ++k)
+            timeLabels[k]->setText(QDateTime::fromMSecsSinceEpoch(ticks.times[k]).toString(ticks.format));
+        drawnTicks_ = std::move(ticks);
+        ++tickRebuilds_;
+    }
+    placeTimeItems();
+}
+
+void TrendStrip::placeTimeItems()
+{
+    const QRectF plot = chart->plotArea();
+    timeLine->setRect(plot.left(), std::floor(plot.bottom()), plot.width(), 1);
+    const double start = drawnTimeRange_.x();
+    const double span = drawnTimeRange_.y() - start;
+    if (span <= 0)
         return;
-    for (const QString& label : timeTicks->categoriesLabels())
-        timeTicks->remove(label);
-    timeTicks->setStartValue(double(start));
-    for (const std::int64_t t : ticks)
-        timeTicks->append(QDateTime::fromMSecsSinceEpoch(t).toString(format), double(t));
-    drawnTicks_ = std::move(ticks);
-    drawnTickFormat_ = format;
-    ++tickRebuilds_;
+    for (std::size_t k = 0; k < drawnTicks_.times.size(); ++k) {
+        // On a whole pixel, as the chart places its own grid.
+        const double x = std::floor(plot.left() + (double(drawnTicks_.times[k]) - start) / span * plot.width());
+        timeGrid[k]->setRect(x, plot.top(), 1, plot.height() + (showsTimes_ ? TickLength : 0));
+        if (k < timeLabels.size()) {
+            // Centred under its time, moved in where it would run off the strip's edge.
+            QGraphicsSimpleTextItem* label = timeLabels[k];
+            const double width = label->boundingRect().width();
+            const double left = std::clamp(x + 0.5 - width / 2, 0.0, std::max(0.0, chart->size().width() - width));
+            label->setPos(left, plot.bottom() + TickLength + 1);
+        }
+    }
 }
 
 void TrendStrip::showCursor(double timeMs)

@@ -4,19 +4,31 @@
 
 #include <QChartView>
 #include <QList>
+#include <QPen>
 #include <QPointF>
 #include <QWidget>
 
 #include <array>
+#include <cstdint>
+#include <vector>
 
 class QAreaSeries;
-class QCategoryAxis;
 class QDateTimeAxis;
 class QGraphicsLineItem;
+class QGraphicsRectItem;
+class QGraphicsSimpleTextItem;
 class QLabel;
 class QLineSeries;
 class QScatterSeries;
 class QValueAxis;
+
+// The round times a time axis from startMs to endMs marks, and how they read.
+struct TrendTimeTicks {
+    std::vector<std::int64_t> times;
+    QString format;
+    bool operator==(const TrendTimeTicks&) const = default;
+};
+TrendTimeTicks trendTimeTicks(std::int64_t startMs, std::int64_t endMs);
 
 // One strip of the trend window: a chart of one quantity over the shared time
 // axis and, beside it, its latest value and the minimum, maximum and mean of
@@ -68,12 +80,21 @@ public:
     // Readings with no neighbour to join by a line (a single one, or one
     // beside a gap), drawn as dots.
     QScatterSeries* dots = nullptr;
-    // The series' time axis; its labels and grid are drawn by timeTicks, at
-    // round times of the span.
+    // The series' time axis, not shown: its grid lines and labels (in the
+    // strip that shows times) are drawn at round times of the span by
+    // timeGrid and timeLabels, one of each a tick, and timeLine is its line.
+    // Every line of the plot is a rectangle one pixel wide, filled.
     QDateTimeAxis* timeAxis = nullptr;
-    QCategoryAxis* timeTicks = nullptr;
+    std::vector<QGraphicsRectItem*> timeGrid;
+    std::vector<QGraphicsSimpleTextItem*> timeLabels;
+    QGraphicsRectItem* timeLine = nullptr;
+    const std::vector<std::int64_t>& timeTickTimes() const { return drawnTicks_.times; }
     QGraphicsLineItem* cursorLine = nullptr;
+    // Its labels are the chart's; its grid lines (with a tick mark each) and
+    // its line are valueGrid and valueLine.
     QValueAxis* valueAxis = nullptr;
+    std::vector<QGraphicsRectItem*> valueGrid;
+    QGraphicsRectItem* valueLine = nullptr;
     QLabel* latestLabel = nullptr;
     QLabel* minLabel = nullptr;
     QLabel* maxLabel = nullptr;
@@ -95,6 +116,8 @@ private:
     void drawGaps(const std::vector<TrendGap>& gaps, double low, double high);
     void drawDots(const std::vector<TrendPoint>& points, const std::vector<TrendGap>& gaps);
     void placeTimeTicks(const TrendRange& range);
+    void placeTimeItems();
+    void placeValueItems();
     void placeCursor();
 
     QString name_;
@@ -106,10 +129,21 @@ private:
     QPointF drawnValueRange_;
     QPointF drawnTimeRange_;
     int drawnDecimals_ = -1;
-    std::vector<std::int64_t> drawnTicks_;
-    QString drawnTickFormat_;
+    TrendTimeTicks drawnTicks_;
     std::uint64_t tickRebuilds_ = 0;
     double cursorMs_;
     QLineSeries* gapUpper_ = nullptr;
     QLineSeries* gapLower_ = nullptr;
+    QColor gridColour_;
+    // What labelRoom measured last, and its answer.
+    struct RoomKey {
+        double low = 0;
+        double high = 0;
+        double step = -1;
+        QByteArray format;
+        QString title;
+        bool operator==(const RoomKey&) const = default;
+    };
+    mutable RoomKey roomKey_;
+    mutable int room_ = PlotLeft;
 };

@@ -7,8 +7,9 @@
 
 #include <QApplication>
 #include <QAreaSeries>
-#include <QCategoryAxis>
 #include <QGraphicsLineItem>
+#include <QGraphicsRectItem>
+#include <QGraphicsSimpleTextItem>
 #include <QScatterSeries>
 #include <QDateTimeAxis>
 #include <QFileDialog>
@@ -31,6 +32,26 @@ namespace {
 std::int64_t at(int hour, int minute, int second, int ms = 0)
 {
     return QDateTime(QDate(2026, 12, 22), QTime(hour, minute, second, ms)).toMSecsSinceEpoch();
+}
+
+// The texts under a strip's time axis, left to right.
+QStringList timeLabels(const TrendStrip* strip)
+{
+    QStringList texts;
+    for (const QGraphicsSimpleTextItem* label : strip->timeLabels)
+        texts << label->text();
+    return texts;
+}
+
+// The time a label of the time axis names: on the day of at() ("08:00",
+// "07:59:20"), or in its year with the date ("12-21 16:00").
+std::int64_t labelTime(const QString& label)
+{
+    if (label.size() == 11)
+        return QDateTime::fromString(QStringLiteral("2026-") + label, QStringLiteral("yyyy-MM-dd HH:mm"))
+            .toMSecsSinceEpoch();
+    const QTime time = QTime::fromString(label, label.size() == 8 ? QStringLiteral("HH:mm:ss") : QStringLiteral("HH:mm"));
+    return QDateTime(QDate(2026, 12, 22), time).toMSecsSinceEpoch();
 }
 
 // Voltage, current, power, temperature.
@@ -346,8 +367,26 @@ void TestTrendWindow::axisLabelsShowWholeNumbers()
             const double value = label.toDouble();
             QVERIFY2(value >= axis->min() && value <= axis->max(), qPrintable(where));
             QVERIFY2(text->boundingRect().width() >= metrics.horizontalAdvance(label), qPrintable(where));
+            // A grid line runs level with it, where the chart puts its value.
+            const double y = strip->chart->mapToPosition(QPointF(0, value), strip->curve).y();
+            QVERIFY2(std::abs(strip->chart->mapToScene(QPointF(0, y)).y() - box.center().y()) <= 2, qPrintable(where));
+            QVERIFY2(std::any_of(strip->valueGrid.begin(), strip->valueGrid.end(),
+                                 [y](const QGraphicsRectItem* line) {
+                                     return std::abs(line->rect().center().y() - y) <= 1 && line->rect().height() == 1;
+                                 }),
+                     qPrintable(where));
         }
         QVERIFY2(valueLabels >= 2, qPrintable(QStringLiteral("%1: %2 labels").arg(name).arg(valueLabels)));
+        // No other grid line: each stands on a multiple of the labels' step
+        // (one at the top or bottom edge may have no label: the chart hides a
+        // label that would stick out of the strip).
+        const double pixel = (axis->max() - axis->min()) / strip->chart->plotArea().height();
+        for (const QGraphicsRectItem* line : strip->valueGrid) {
+            const double value = strip->chart->mapToValue(line->rect().center(), strip->curve).y();
+            const double steps = value / axis->tickInterval();
+            QVERIFY2(std::abs(steps - std::round(steps)) * axis->tickInterval() <= pixel,
+                     qPrintable(QStringLiteral("%1: a grid line at %2").arg(name).arg(value)));
+        }
     }
 }
 
@@ -654,15 +693,34 @@ void TestTrendWindow::timeTicksAtRoundTimes()
     show();
     window_->setSpan(TrendSpan(span));
     const TrendStrip* strip = window_->strips[3];
-    QCOMPARE(strip->timeTicks->categoriesLabels(), labels);
-    for (const QString& label : labels) {
-        const double at = strip->timeTicks->endValue(label);
-        QVERIFY(at >= strip->timeTicks->min() && at <= strip->timeTicks->max());
+    QCOMPARE(timeLabels(strip), labels);
+    // Each label and its grid line stand where the chart puts that time,
+    // within the plot, and the label shows whole: centred under its time, or
+    // moved in at the strip's edge.
+    const QRectF plot = strip->chart->plotArea();
+    const QRectF shown = strip->view->mapToScene(strip->view->viewport()->rect()).boundingRect();
+    QCOMPARE(strip->timeGrid.size(), std::size_t(labels.size()));
+    for (qsizetype k = 0; k < labels.size(); ++k) {
+        const double x = strip->chart->mapToPosition(QPointF(double(labelTime(labels[k])), 0), strip->curve).x();
+        const QString where = QStringLiteral("%1 at %2").arg(labels[k]).arg(x);
+        QVERIFY2(x >= plot.left() && x <= plot.right(), qPrintable(where));
+        const QRectF line = strip->timeGrid[std::size_t(k)]->rect();
+        QVERIFY2(std::abs(line.center().x() - x) <= 1 && line.width() == 1, qPrintable(where));
+        QVERIFY2(line.top() <= plot.top() && line.bottom() >= plot.bottom(), qPrintable(where));
+        const QGraphicsSimpleTextItem* label = strip->timeLabels[std::size_t(k)];
+        const QRectF inChart = label->mapRectToParent(label->boundingRect());
+        QVERIFY2(inChart.left() <= x && inChart.right() >= x, qPrintable(where));
+        QVERIFY2(inChart.top() >= plot.bottom(), qPrintable(where));
+        const QRectF box = label->sceneBoundingRect();
+        QVERIFY2(box.left() >= shown.left() && box.right() <= shown.right() && box.bottom() <= shown.bottom(),
+                 qPrintable(where));
+        if (box.left() > shown.left() + 1 && box.right() < shown.right() - 1)
+            QVERIFY2(std::abs(inChart.center().x() - x) <= 1, qPrintable(where));
     }
     // The strips above have the same grid without the labels.
-    QCOMPARE(window_->strips[0]->timeTicks->categoriesLabels(), labels);
-    QVERIFY(!window_->strips[0]->timeTicks->labelsVisible());
-    QVERIFY(strip->timeTicks->labelsVisible());
+    QCOMPARE(window_->strips[0]->timeTickTimes(), strip->timeTickTimes());
+    QCOMPARE(window_->strips[0]->timeGrid.size(), std::size_t(labels.size()));
+    QVERIFY(window_->strips[0]->timeLabels.empty());
 }
 
 void TestTrendWindow::noCutLabelsWithoutReadings_data()
@@ -742,7 +800,7 @@ void TestTrendWindow::clockAloneRedrawsOnceASecondKeepingLabels()
     window_->setSpan(TrendSpan::OneMinute);
     const TrendStrip* strip = window_->strips[3];
     const QStringList labels{"07:59:10", "07:59:20", "07:59:30", "07:59:40", "07:59:50", "08:00:00"};
-    QCOMPARE(strip->timeTicks->categoriesLabels(), labels);
+    QCOMPARE(timeLabels(strip), labels);
     const std::uint64_t redraws = window_->redraws();
     const std::uint64_t rebuilds = strip->tickRebuilds();
     const std::int64_t columnMs = window_->drawnRange().columnMs;
@@ -757,7 +815,7 @@ void TestTrendWindow::clockAloneRedrawsOnceASecondKeepingLabels()
     QTest::qWait(2 * TrendWindow::RedrawIntervalMs);
     QCOMPARE(window_->redraws(), redraws + 1);
     QVERIFY(window_->drawnRange().endMs() > now_);
-    QCOMPARE(strip->timeTicks->categoriesLabels(), labels);
+    QCOMPARE(timeLabels(strip), labels);
     QCOMPARE(strip->tickRebuilds(), rebuilds);
     // A new sample is drawn at the next tick, however soon.
     history_->append(now_, {13, 1, 1, 1});
@@ -766,7 +824,7 @@ void TestTrendWindow::clockAloneRedrawsOnceASecondKeepingLabels()
     // A minute after 07:59:10 it leaves, and 08:00:10 comes.
     now_ = at(8, 0, 12);
     QTRY_COMPARE_WITH_TIMEOUT(window_->redraws(), redraws + 3, 2000);
-    QCOMPARE(strip->timeTicks->categoriesLabels(),
+    QCOMPARE(timeLabels(strip),
              (QStringList{"07:59:20", "07:59:30", "07:59:40", "07:59:50", "08:00:00", "08:00:10"}));
     QCOMPARE(strip->tickRebuilds(), rebuilds + 1);
 }
