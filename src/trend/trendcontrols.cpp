@@ -35,6 +35,8 @@ void TrendControls::onTableRendered(int deviceId, const QByteArray& frame, qint6
     const TrendReading reading = trendReadingOf(ReadingNumbers::numbersOf(registers));
     const std::size_t meters = book_.meters().size();
     book_.append(deviceId, lineTimeToEpochMs(lineTimeUs), reading.values);
+    if (trendWindow_)
+        trendWindow_->historyChanged();
     meterDecimals_[deviceId] = reading.decimals;
     if (deviceId == book_.shownMeter())
         decimals_ = reading.decimals;
@@ -51,11 +53,15 @@ void TrendControls::onRequestSent(const QByteArray& bytes)
 void TrendControls::onAnswerMissed()
 {
     book_.markGap(askedMeter_);
+    if (trendWindow_)
+        trendWindow_->historyChanged();
 }
 
 void TrendControls::onReadingsInterrupted()
 {
     book_.markGapAll();
+    if (trendWindow_)
+        trendWindow_->historyChanged();
 }
 
 void TrendControls::setSelectedMeter(int deviceId)

@@ -16,6 +16,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -116,7 +117,9 @@ TrendWindow::TrendWindow(const TrendHistory& history, const std::array<int, Tren
     layout->addWidget(charts, 1);
     layout->addLayout(bottom);
 
-    redrawTimer_.setInterval(RedrawIntervalMs);
+    // Armed for what can change next (a new sample, the clock), never
+    // repeating: with nothing coming the window does not wake.
+    redrawTimer_.setSingleShot(true);
     connect(&redrawTimer_, &QTimer::timeout, this, &TrendWindow::redraw);
     retranslate();
 }
@@ -157,6 +160,11 @@ void TrendWindow::changeEvent(QEvent* event)
     QWidget::changeEvent(event);
     if (event->type() == QEvent::LanguageChange)
         retranslate();
+    // Back from minimised: nothing was drawn or armed meanwhile.
+    if (event->type() == QEvent::WindowStateChange && !isMinimized()) {
+        stale_ = true;
+        redraw();
+    }
 }
 
 void TrendWindow::setPauseCaption()
@@ -170,7 +178,6 @@ void TrendWindow::showEvent(QShowEvent* event)
     QWidget::showEvent(event);
     stale_ = true;
     redraw();
-    redrawTimer_.start();
 }
 
 void TrendWindow::hideEvent(QHideEvent* event)
@@ -217,10 +224,63 @@ void TrendWindow::togglePause()
     redraw();
 }
 
+void TrendWindow::historyChanged()
+{
+    wakeWithin(RedrawIntervalMs);
+}
+
+void TrendWindow::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    // The strips take their new size from the layout later: draw for their
+    // new columns then.
+    wakeWithin(0);
+}
+
+void TrendWindow::wakeWithin(std::int64_t ms)
+{
+    if (!isVisible() || isMinimized())
+        return;
+    const int due = int(std::clamp<std::int64_t>(ms, 0, 24 * 3600 * 1000));
+    if (!redrawTimer_.isActive() || redrawTimer_.remainingTime() > due)
+        redrawTimer_.start(due);
+}
+
+void TrendWindow::wakeForTheClock(const TrendRange& now)
+{
+    if (view_.paused())
+        return; // the range holds until "继续"
+    std::int64_t ms = 0;
+    if (drawnEmpty_) {
+        // Until a round time comes in at the right or leaves at the left.
+        const TrendTimeTicks ticks = trendTimeTicks(drawnRange_.startMs, drawnRange_.endMs());
+        const std::int64_t step
+            = ticks.times.size() > 1 ? ticks.times[1] - ticks.times[0] : drawnRange_.endMs() - drawnRange_.startMs;
+        const std::int64_t next = ticks.times.empty() ? drawnRange_.endMs() + 1 : ticks.times.back() + step;
+        ms = next - drawnRange_.endMs();
+        if (!ticks.times.empty())
+            ms = std::min(ms, ticks.times.front() + 1 - drawnRange_.startMs);
+        ms -= now.startMs - drawnRange_.startMs;
+    } else {
+        ms = drawnRange_.startMs + ClockShiftMs - now.startMs;
+    }
+    // Columns and the rounding of the range make it come a little late at
+    // most; the next look finds whether it came.
+    wakeWithin(std::max<std::int64_t>(ms, RedrawIntervalMs));
+}
+
 void TrendWindow::redraw()
 {
     if (!isVisible() || isMinimized())
         return;
+    drawIfChanged();
+    // Whatever woke it is drawn now: only the clock is still to come.
+    redrawTimer_.stop();
+    wakeForTheClock(view_.range(nowMs_(), history_, strips[0]->plotColumns()));
+}
+
+void TrendWindow::drawIfChanged()
+{
     const int columns = strips[0]->plotColumns();
     const TrendRange range = view_.range(nowMs_(), history_, columns);
     const bool news = stale_ || history_.version() != drawnVersion_ || decimals_ != drawnDecimals_
@@ -228,11 +288,15 @@ void TrendWindow::redraw()
     if (!news) {
         if (range == drawnRange_)
             return;
-        // Only the clock moved the view: every drawing lays the strips out
-        // again, so with nothing new the axis slides once a second, not at
-        // every pixel column.
-        if (range.startMs - drawnRange_.startMs < ClockShiftMs && range.startMs > drawnRange_.startMs)
+        // Only the clock moved the view. With nothing in view but the time
+        // axis, it moves when a round time comes or goes; else it slides once
+        // a second, not at every pixel column.
+        if (drawnEmpty_) {
+            if (trendTimeTicks(range.startMs, range.endMs()) == trendTimeTicks(drawnRange_.startMs, drawnRange_.endMs()))
+                return;
+        } else if (range.startMs - drawnRange_.startMs < ClockShiftMs && range.startMs > drawnRange_.startMs) {
             return;
+        }
     }
     const TrendReduction reduction = reduceTrend(history_, range);
     for (int c = 0; c < TrendChannelCount; ++c) {
@@ -247,6 +311,8 @@ void TrendWindow::redraw()
     for (TrendStrip* strip : strips)
         strip->setPlotLeft(left);
     drawnRange_ = range;
+    drawnEmpty_ = reduction.gaps.empty()
+                  && std::all_of(reduction.points.begin(), reduction.points.end(), [](const auto& p) { return p.empty(); });
     drawnVersion_ = history_.version();
     drawnDecimals_ = decimals_;
     stale_ = false;

@@ -20,8 +20,10 @@ class TrendStrip;
 // The window "趋势图": voltage, current, power and temperature as stacked
 // strips over one time axis in local time, a choice of span, "暂停"/"继续",
 // the readings under the mouse and "保存图片". Non-modal; it draws only while
-// shown, a few times a second at most and only when something changed; the
-// clock alone moves it once a second.
+// shown, a few times a second at most and only when something changed (the
+// history tells it through historyChanged). The clock alone moves it once a
+// second while readings are in view, and with none only when a round time of
+// the axis comes or goes.
 class TrendWindow final : public QWidget {
     Q_OBJECT
 public:
@@ -35,6 +37,8 @@ public:
 
     // Draws now if anything changed since the last drawing.
     void redraw();
+    // The history took a sample or a gap: it is drawn within RedrawIntervalMs.
+    void historyChanged();
     // Where the clock of the view comes from; tests hold it still.
     void setClock(std::function<std::int64_t()> nowMs) { nowMs_ = std::move(nowMs); }
 
@@ -60,6 +64,8 @@ public:
 
     const TrendRange& drawnRange() const { return drawnRange_; }
     std::uint64_t redraws() const { return redraws_; }
+    // In how many ms the window looks next whether to draw, -1 for not at all.
+    int nextWakeMs() const { return redrawTimer_.isActive() ? redrawTimer_.remainingTime() : -1; }
 
     QComboBox* meterChooser = nullptr;
     std::array<TrendStrip*, TrendChannelCount> strips{};
@@ -80,11 +86,17 @@ protected:
     void changeEvent(QEvent* event) override;
     void showEvent(QShowEvent* event) override;
     void hideEvent(QHideEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
     // Sets every text in the current language, the line under the charts too.
     void retranslate();
     void setPauseCaption();
+    void drawIfChanged();
+    // Arms the timer to fire within ms, or sooner if it already is.
+    void wakeWithin(std::int64_t ms);
+    // For when the clock, from the range it gives now, moves the view next.
+    void wakeForTheClock(const TrendRange& now);
 
     const TrendHistory& history_;
     const std::array<int, TrendChannelCount>& decimals_;
@@ -104,5 +116,7 @@ private:
     std::uint64_t drawnVersion_ = ~std::uint64_t(0);
     std::array<int, TrendChannelCount> drawnDecimals_{};
     bool stale_ = true;
+    // Nothing but the time axis in the view last drawn.
+    bool drawnEmpty_ = true;
     std::uint64_t redraws_ = 0;
 };

@@ -99,6 +99,9 @@ private slots:
     void noCutLabelsWithoutReadings();
     void cursorLineInEveryStrip();
     void clockAloneRedrawsOnceASecondKeepingLabels();
+    void wakesOnlyWhenTheViewCanChange_data();
+    void wakesOnlyWhenTheViewCanChange();
+    void emptyViewMovesAtRoundTimesOnly();
     void tabReachesEveryButtonAndNothingUnseen();
 
 private:
@@ -819,6 +822,9 @@ void TestTrendWindow::clockAloneRedrawsOnceASecondKeepingLabels()
     QCOMPARE(strip->tickRebuilds(), rebuilds);
     // A new sample is drawn at the next tick, however soon.
     history_->append(now_, {13, 1, 1, 1});
+    window_->historyChanged();
+    // (a coarse timer may fire up to 5 % late)
+    QVERIFY(window_->nextWakeMs() >= 0 && window_->nextWakeMs() <= TrendWindow::RedrawIntervalMs * 21 / 20);
     QTRY_COMPARE_WITH_TIMEOUT(window_->redraws(), redraws + 2, 2000);
     QCOMPARE(window_->strips[0]->latestLabel->text(), QStringLiteral("13.00V"));
     // A minute after 07:59:10 it leaves, and 08:00:10 comes.
@@ -827,6 +833,79 @@ void TestTrendWindow::clockAloneRedrawsOnceASecondKeepingLabels()
     QCOMPARE(timeLabels(strip),
              (QStringList{"07:59:20", "07:59:30", "07:59:40", "07:59:50", "08:00:00", "08:00:10"}));
     QCOMPARE(strip->tickRebuilds(), rebuilds + 1);
+}
+
+// When the window arms its timer after a drawing on "1分钟" at 08:00:02: a
+// second on while readings are in view, when the next round time of the axis
+// (08:00:10) comes with none, not at all while paused. Never sooner, and a
+// coarse timer may fire up to 5 % late.
+void TestTrendWindow::wakesOnlyWhenTheViewCanChange_data()
+{
+    QTest::addColumn<bool>("readings");
+    QTest::addColumn<bool>("paused");
+    QTest::addColumn<int>("earliestMs");
+    QTest::addColumn<int>("latestMs");
+    QTest::newRow("readings in view") << true << false << 750 << 1000;
+    QTest::newRow("nothing in view") << false << false << 7000 << 8000;
+    QTest::newRow("readings long ago") << false << false << 7000 << 8000;
+    QTest::newRow("paused") << true << true << -1 << -1;
+}
+
+void TestTrendWindow::wakesOnlyWhenTheViewCanChange()
+{
+    QFETCH(bool, readings);
+    QFETCH(bool, paused);
+    QFETCH(int, earliestMs);
+    QFETCH(int, latestMs);
+    now_ = at(8, 0, 2);
+    if (readings)
+        history_->append(at(7, 59, 50), {12, 1, 1, 1});
+    else if (QByteArray(QTest::currentDataTag()) == "readings long ago")
+        history_->append(at(7, 0, 0), {12, 1, 1, 1});
+    show();
+    window_->setSpan(TrendSpan::OneMinute);
+    if (paused)
+        window_->togglePause();
+    const int wake = window_->nextWakeMs();
+    QVERIFY2(wake >= earliestMs && wake <= latestMs * 21 / 20, qPrintable(QString::number(wake)));
+    // Waking early draws nothing new and arms the timer for the same time.
+    const std::uint64_t redraws = window_->redraws();
+    window_->redraw();
+    QCOMPARE(window_->redraws(), redraws);
+    if (!paused)
+        QVERIFY2(std::abs(window_->nextWakeMs() - wake) <= latestMs / 20 + 50, qPrintable(QString::number(window_->nextWakeMs())));
+}
+
+void TestTrendWindow::emptyViewMovesAtRoundTimesOnly()
+{
+    now_ = at(8, 0, 2);
+    show();
+    window_->setSpan(TrendSpan::OneMinute);
+    const TrendStrip* strip = window_->strips[3];
+    const QStringList labels{"07:59:10", "07:59:20", "07:59:30", "07:59:40", "07:59:50", "08:00:00"};
+    QCOMPARE(timeLabels(strip), labels);
+    const std::uint64_t redraws = window_->redraws();
+    // Five seconds on the same round times show: nothing is drawn.
+    now_ = at(8, 0, 5);
+    window_->redraw();
+    QCOMPARE(window_->redraws(), redraws);
+    QVERIFY(window_->drawnRange().endMs() < now_);
+    // 08:00:10 comes: the axis moves to the clock, with the new time at the right.
+    now_ = at(8, 0, 10, 200);
+    window_->redraw();
+    QCOMPARE(window_->redraws(), redraws + 1);
+    QVERIFY(window_->drawnRange().endMs() >= now_);
+    QCOMPARE(timeLabels(strip),
+             (QStringList{"07:59:20", "07:59:30", "07:59:40", "07:59:50", "08:00:00", "08:00:10"}));
+    // A reading arrives: it is drawn at once, and from then on the view
+    // slides with the clock every second.
+    history_->append(now_, {12, 1, 1, 1});
+    window_->historyChanged();
+    QTRY_COMPARE_WITH_TIMEOUT(window_->redraws(), redraws + 2, 2000);
+    QCOMPARE(window_->strips[0]->latestLabel->text(), QStringLiteral("12.00V"));
+    now_ = at(8, 0, 11, 300);
+    window_->redraw();
+    QCOMPARE(window_->redraws(), redraws + 3);
 }
 
 void TestTrendWindow::tabReachesEveryButtonAndNothingUnseen()
