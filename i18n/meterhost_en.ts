@@ -342,6 +342,22 @@
         <source>%1：在 %2 波特率下收到设备ID %3 的应答，但再读一次没有应答，多半是之前某次询问的迟到应答；请勾选“慢速仪表”再查找</source>
         <translation>%1: an answer from device ID %3 came at %2 baud, but a second read got none: most likely the late answer to an earlier request. Tick "Slow meter" and search again</translation>
     </message>
+    <message>
+        <source>网络地址</source>
+        <translation>Network address</translation>
+    </message>
+    <message>
+        <source>tcp://主机:端口 或 rtu+tcp://主机:端口</source>
+        <translation>tcp://host:port or rtu+tcp://host:port</translation>
+    </message>
+    <message>
+        <source>添加地址</source>
+        <translation>Add address</translation>
+    </message>
+    <message>
+        <source>不是网络地址：“%1”；请输入 tcp://主机:端口 或 rtu+tcp://主机:端口</source>
+        <translation>Not a network address: “%1”; type tcp://host:port or rtu+tcp://host:port</translation>
+    </message>
 </context>
 <context>
     <name>FrameDescription</name>

@@ -2,6 +2,7 @@
 
 #include "finder/portdiscovery.h"
 #include "finder/scanorder.h"
+#include "link/portaddress.h"
 
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -9,7 +10,9 @@
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QLabel>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QProgressBar>
 #include <QPushButton>
@@ -83,9 +86,22 @@ void FinderDialog::buildControls()
     auto* portBox = portBox_ = named(new QGroupBox(this), "finderPortBox");
     ports = named(new QListWidget(portBox), "finderPorts");
     refreshButton = named(new QPushButton(portBox), "finderRefresh");
+    // A gateway is not detected: its address is typed.
+    addressLabel_ = named(new QLabel(portBox), "finderAddressLabel");
+    addressEdit = named(new QLineEdit(portBox), "finderAddress");
+    addressEdit->installEventFilter(this);
+    addressLabel_->setBuddy(addressEdit);
+    addAddressButton = named(new QPushButton(portBox), "finderAddAddress");
+    addAddressButton->setAutoDefault(false);
+    auto* portRow = new QHBoxLayout;
+    portRow->addWidget(refreshButton);
+    portRow->addSpacing(12);
+    portRow->addWidget(addressLabel_);
+    portRow->addWidget(addressEdit, 1);
+    portRow->addWidget(addAddressButton);
     auto* portLayout = new QVBoxLayout(portBox);
     portLayout->addWidget(ports);
-    portLayout->addWidget(refreshButton, 0, Qt::AlignLeft);
+    portLayout->addLayout(portRow);
 
     auto* baudBox = baudBox_ = named(new QGroupBox(this), "finderBaudBox");
     auto* baudLayout = new QGridLayout(baudBox);
@@ -166,6 +182,10 @@ void FinderDialog::buildControls()
     resize(560, 620);
 
     connect(refreshButton, &QPushButton::clicked, this, &FinderDialog::refreshPorts);
+    connect(addAddressButton, &QPushButton::clicked, this, [this] {
+        if (addAddress(addressEdit->text()))
+            addressEdit->clear();
+    });
     connect(startButton, &QPushButton::clicked, this, &FinderDialog::startScan);
     connect(stopButton, &QPushButton::clicked, this, &FinderDialog::stopScan);
     connect(useButton, &QPushButton::clicked, this, &FinderDialog::useSelected);
@@ -185,6 +205,10 @@ void FinderDialog::retranslate()
     portBox_->setTitle(tr("串口"));
     ports->setAccessibleName(tr("串口"));
     refreshButton->setText(tr("刷新"));
+    addressLabel_->setText(tr("网络地址"));
+    addressEdit->setAccessibleName(addressLabel_->text());
+    addressEdit->setPlaceholderText(tr("tcp://主机:端口 或 rtu+tcp://主机:端口"));
+    addAddressButton->setText(tr("添加地址"));
     baudBox_->setTitle(tr("波特率"));
     idBox_->setTitle(tr("设备ID"));
     fromLabel_->setText(tr("从"));
@@ -204,8 +228,8 @@ void FinderDialog::retranslate()
     results->setHeaderLabels({tr("串口"), tr("波特率"), tr("设备ID"), tr("序列号")});
     useButton->setText(tr("使用此设置"));
     closeButton->setText(tr("关闭"));
-    const std::initializer_list<QAbstractButton*> buttons{refreshButton, stopAtFind, slowMeters, startButton,
-                                                          stopButton,    useButton,  closeButton};
+    const std::initializer_list<QAbstractButton*> buttons{refreshButton, addAddressButton, stopAtFind, slowMeters,
+                                                          startButton,   stopButton,       useButton,  closeButton};
     for (QAbstractButton* button : buttons)
         button->setAccessibleName(button->text());
     for (int i = 0; i < ports->count(); ++i)
@@ -225,6 +249,48 @@ void FinderDialog::changeEvent(QEvent* event)
     QDialog::changeEvent(event);
     if (event->type() == QEvent::LanguageChange)
         retranslate();
+}
+
+bool FinderDialog::eventFilter(QObject* watched, QEvent* event)
+{
+    // Return in the address adds it rather than starting the scan.
+    if (watched == addressEdit && event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+            addAddressButton->click();
+            return true;
+        }
+    }
+    return QDialog::eventFilter(watched, event);
+}
+
+bool FinderDialog::addAddress(const QString& text)
+{
+    if (scanner_.isRunning())
+        return false;
+    const PortAddress address = PortAddress::parse(text);
+    if (!address.isNetwork()) {
+        notes_.clear();
+        addNote([text = text.trimmed()] {
+            return tr("不是网络地址：“%1”；请输入 tcp://主机:端口 或 rtu+tcp://主机:端口").arg(text);
+        });
+        showNotes();
+        return false;
+    }
+    const QString device = QStringLiteral("%1://%2:%3")
+                               .arg(address.kind == PortAddress::Kind::ModbusTcp ? QStringLiteral("tcp")
+                                                                                 : QStringLiteral("rtu+tcp"))
+                               .arg(address.host)
+                               .arg(address.port);
+    for (int i = 0; i < ports->count(); ++i) {
+        if (ports->item(i)->data(DeviceRole).toString() == device) {
+            ports->item(i)->setCheckState(Qt::Checked);
+            return true;
+        }
+    }
+    addPort({device, 0}, QString(), true);
+    addresses_ << device;
+    return true;
 }
 
 void FinderDialog::prepare(int currentDeviceId, int currentBaud)
@@ -265,6 +331,13 @@ void FinderDialog::refreshPorts()
 {
     if (scanner_.isRunning())
         return;
+    // The addresses typed stay, ticked as they were.
+    QStringList unticked;
+    for (int i = 0; i < ports->count(); ++i) {
+        const QString device = ports->item(i)->data(DeviceRole).toString();
+        if (addresses_.contains(device) && ports->item(i)->checkState() != Qt::Checked)
+            unticked << device;
+    }
     ports->clear();
     std::vector<QString> listed;
     const auto isListed = [&](const QString& device) {
@@ -297,6 +370,10 @@ void FinderDialog::refreshPorts()
     }
     for (const auto& [port, present] : later)
         addPort(port, present.description, !PortDiscovery::likelyNoDevice(present));
+    for (const QString& device : addresses_) {
+        if (!isListed(device))
+            addPort({device, 0}, QString(), !unticked.contains(device));
+    }
 }
 
 void FinderDialog::selectOnly(const QString& device)
@@ -389,6 +466,8 @@ void FinderDialog::setScanning(bool scanning)
     startButton->setEnabled(!scanning);
     stopButton->setEnabled(scanning);
     refreshButton->setEnabled(!scanning);
+    addressEdit->setEnabled(!scanning);
+    addAddressButton->setEnabled(!scanning);
     ports->setEnabled(!scanning);
     for (QCheckBox* box : baudBoxes)
         box->setEnabled(!scanning);

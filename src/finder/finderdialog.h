@@ -10,6 +10,7 @@
 class QCheckBox;
 class QGroupBox;
 class QLabel;
+class QLineEdit;
 class QListWidget;
 class QListWidgetItem;
 class QProgressBar;
@@ -44,12 +45,17 @@ public:
     void selectOnly(const QString& device);
     // Ticks only these baud rates.
     void selectBauds(const std::vector<int>& bauds);
+    // Lists and ticks the network address typed (tcp:// or rtu+tcp://), kept
+    // in the list while the dialog lives; false, with a note, when it is none.
+    bool addAddress(const QString& text);
 
     void startScan();
     void stopScan();
 
     QListWidget* ports = nullptr;
     QPushButton* refreshButton = nullptr;
+    QLineEdit* addressEdit = nullptr;
+    QPushButton* addAddressButton = nullptr;
     std::vector<QCheckBox*> baudBoxes; // in ascending order
     QSpinBox* firstId = nullptr;
     QSpinBox* lastId = nullptr;
@@ -72,6 +78,7 @@ signals:
 
 protected:
     void changeEvent(QEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
 
 private:
@@ -99,6 +106,7 @@ private:
     QGroupBox* idBox_ = nullptr;
     QLabel* fromLabel_ = nullptr;
     QLabel* toLabel_ = nullptr;
+    QLabel* addressLabel_ = nullptr;
 
     const QSettings& settings_;
     ParallelScan scanner_;
@@ -107,4 +115,6 @@ private:
     int currentBaud_ = 0;
     std::vector<std::function<QString()>> notes_;
     std::vector<MeterFind> shownFinds_;
+    // The addresses the user added, in the order added.
+    QStringList addresses_;
 };
