@@ -10,7 +10,9 @@
 
 #include <QComboBox>
 #include <QEvent>
+#include <QHBoxLayout>
 #include <QMenu>
+#include <QPushButton>
 
 using namespace ConversionRules;
 
@@ -43,8 +45,12 @@ void MainWindow::watchGateway()
 
 void MainWindow::createPortSettingsMenu()
 {
-    // The tool strip has no room left (the link counters need what is
-    // left of it as their counts grow): the COM list's context menu opens it.
+    // From the tool strip (which wraps onto another row when it runs out of
+    // room) and from the COM list's context menu, where the port is chosen.
+    portSettingsButton = new QPushButton(toolStrip);
+    portSettingsButton->setObjectName(QStringLiteral("portSettingsButton"));
+    toolStripLayout->addWidget(portSettingsButton);
+    connect(portSettingsButton, &QPushButton::clicked, this, &MainWindow::openPortSettings);
     串口号->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(串口号, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
         QMenu menu(this);

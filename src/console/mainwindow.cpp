@@ -755,6 +755,8 @@ void MainWindow::retranslate()
     alarmControls->retranslate();
     findMeterButton->setText(tr("查找仪表"));
     findMeterButton->setAccessibleName(findMeterButton->text());
+    portSettingsButton->setText(tr("端口设置…"));
+    portSettingsButton->setAccessibleName(portSettingsButton->text());
     multiMeter->retranslate();
     linkMonitor->retranslate();
     languageButton->setText(tr("English"));

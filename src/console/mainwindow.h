@@ -173,6 +173,7 @@ public:
     // The alarm limits' button; raised alarms go into the status note.
     AlarmControls* alarmControls = nullptr;
     QPushButton* findMeterButton = nullptr;
+    QPushButton* portSettingsButton = nullptr; // "端口设置…"
     // The traffic monitor's button and the link counters in the strip.
     LinkMonitor* linkMonitor = nullptr;
     // "多表": the meters of the line, polled in turn, and their overview.

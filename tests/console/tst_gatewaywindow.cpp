@@ -33,6 +33,7 @@ private slots:
     void portSettingsMapsAndTests_data();
     void portSettingsMapsAndTests();
     void portSettingsRefusesWhatIsNoAddress();
+    void portSettingsFromTheToolStrip();
     void monitorShowsTheWire_data();
     void monitorShowsTheWire();
 
@@ -201,6 +202,20 @@ void TestGatewayWindow::portSettingsRefusesWhatIsNoAddress()
     QCOMPARE(settings->value(QStringLiteral("ports/COM5")).toString(), QStringLiteral("/dev/ttyS4"));
 }
 
+
+void TestGatewayWindow::portSettingsFromTheToolStrip()
+{
+    Console console;
+    QVERIFY(console.ready());
+    auto* button = console->toolStrip->findChild<QPushButton*>(QStringLiteral("portSettingsButton"));
+    QVERIFY(button);
+    QVERIFY(button->isVisible());
+    QCOMPARE(button->text(), QStringLiteral("端口设置…"));
+    QCOMPARE(button->accessibleName(), button->text());
+    click(button);
+    QTRY_VERIFY(console->findChild<PortSettingsDialog*>(QStringLiteral("端口设置")));
+    QVERIFY(console->findChild<PortSettingsDialog*>(QStringLiteral("端口设置"))->isVisible());
+}
 
 namespace {
 

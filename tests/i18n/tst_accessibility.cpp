@@ -2,6 +2,7 @@
 #include "windowwalk.h"
 
 #include "console/lampwidget.h"
+#include "console/striplayout.h"
 #include "serial/serialchannel.h"
 
 #include <QAccessible>
@@ -263,14 +264,18 @@ void TestAccessibility::tabFollowsTheVisualOrder()
 {
     Console console;
     QVERIFY(console.ready());
-    // The top row from the left, the list, then the tool strip from the left.
+    // The top row from the left, the list, then the tool strip from the left, row by row.
     QStringList expected{"串口号", "设备ID", "波特率", "联机按钮", "串口模式切换", "自动读取选择框", "隔几秒", "读取数据",
                          "超级列表框1"};
     QList<QWidget*> strip;
     for (QWidget* w : console->toolStrip->findChildren<QWidget*>())
         if (w->isVisible() && (w->focusPolicy() & Qt::TabFocus))
             strip << w;
-    std::sort(strip.begin(), strip.end(), [](QWidget* a, QWidget* b) { return a->x() < b->x(); });
+    // Row by row when the strip wraps.
+    const int rowHeight = static_cast<StripLayout*>(console->toolStripLayout)->rowHeight();
+    const auto row = [rowHeight](const QWidget* w) { return w->geometry().center().y() / rowHeight; };
+    std::sort(strip.begin(), strip.end(),
+              [&row](QWidget* a, QWidget* b) { return std::pair(row(a), a->x()) < std::pair(row(b), b->x()); });
     for (QWidget* w : strip)
         expected << w->objectName();
     QVERIFY(expected.contains(QStringLiteral("languageButton")));
