@@ -14,7 +14,6 @@
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QPushButton>
-#include <QTimer>
 
 #include <functional>
 #include <string>
@@ -32,7 +31,6 @@ public:
     {
         watched->installEventFilter(this);
     }
-    void setCallback(std::function<void()> callback) { callback_ = std::move(callback); }
     bool eventFilter(QObject* watched, QEvent* event) override
     {
         if (event->type() == type_ && callback_)
@@ -77,15 +75,10 @@ void MainWindow::createFinderButton()
     // Ports come and go while the window is open: the COM list's tooltip is
     // brought up to date each time it is about to show.
     new EventHook(QEvent::ToolTip, [this] { updatePortToolTips(); }, 串口号);
-    // The first look is taken once the window has been painted, from the
-    // event loop, so that it does not hold up the start.
-    auto* firstPaint = new EventHook(QEvent::Paint, {}, this);
-    firstPaint->setCallback([this, firstPaint] {
-        firstPaint->deleteLater();
-        QTimer::singleShot(0, this, [this] {
-            if (!portsLooked_)
-                updatePortToolTips();
-        });
+    // The first look waits for the window's first paint.
+    afterFirstPaint([this] {
+        if (!portsLooked_)
+            updatePortToolTips();
     });
 }
 

@@ -6,6 +6,7 @@
 #include "app/settingkeys.h"
 #include "backup/backuptool.h"
 #include "console/accessibility.h"
+#include "console/controlstyle.h"
 #include "console/dropdownlist.h"
 #include "console/lampwidget.h"
 #include "console/registerlist.h"
@@ -62,6 +63,7 @@
 #include <QWindow>
 
 #include <algorithm>
+#include <utility>
 
 namespace {
 
@@ -85,16 +87,15 @@ W* place(W* widget, const char* name, int left, int top, int width, int height)
     return widget;
 }
 
-QComboBox* dropDownList(QWidget* parent, const QStringList& items)
+QComboBox* dropDownList(QWidget* parent, const QStringList& items, QStyle* style)
 {
     auto* list = new DropDownList(parent);
+    // An open list reaches well beyond 160 pixels below its control, about
+    // 20 items at a time, scrolled (the style's popup would show every item).
+    list->setStyle(style);
     for (const QString& item : items)
         list->addItem(item, item.toInt());
-    // An open list reaches well beyond 160 pixels below its control, about
-    // 20 items at a time, scrolled: not the screen's height (the style's own
-    // popup would show every item).
     list->setMaxVisibleItems(VisibleListItems);
-    list->setStyleSheet(QStringLiteral("QComboBox { combobox-popup: 0; }"));
     return list;
 }
 
@@ -106,11 +107,23 @@ QStringList numbers(int from, int to)
     return items;
 }
 
-QLineEdit* hiddenBox(QWidget* parent, std::string_view text)
+// Empty until MainWindow::fillHiddenBoxes().
+QLineEdit* hiddenBox(QWidget* parent)
 {
-    auto* box = new QLineEdit(fromView(text), parent);
+    auto* box = new QLineEdit(parent);
     box->hide();
     return box;
+}
+
+// The native themed look where the platform has one, else Qt's own. Before
+// any control exists: a change of style afterwards polishes every control again.
+void useThemedLook()
+{
+    const QString wanted = QStyleFactory::keys().contains(QStringLiteral("windowsvista"), Qt::CaseInsensitive)
+        ? QStringLiteral("windowsvista")
+        : QStringLiteral("Fusion");
+    if (QApplication::style()->name().compare(wanted, Qt::CaseInsensitive) != 0)
+        QApplication::setStyle(wanted);
 }
 
 // The widest texts column 1 can show: every register at its largest raw value,
@@ -154,6 +167,7 @@ MainWindow::MainWindow(AppState& state, QWidget* parent)
     resize(OuterWidth, ClientHeight);
 
     auto settingsNote = SettingsStore::repairUnreadable(*settings_);
+    useThemedLook();
     createControls();
     notes_ = std::make_unique<StatusNotes>(*外形框1, *statusNote);
     notes_->setTimeLabel(statusTime);
@@ -226,6 +240,7 @@ MainWindow::MainWindow(AppState& state, QWidget* parent)
     超级列表框1->fitColumnTo(1, widestValueTexts(state_));
     retranslate();
     orderTabs();
+    afterFirstPaint([this] { fillHiddenBoxes(); });
     toolWindows_ = new ToolWindows(*this, *settings_);
     toolWindows_->watchButtons(*this);
     createShortcuts();
@@ -254,8 +269,28 @@ void MainWindow::createShortcuts()
     });
 }
 
+void MainWindow::afterFirstPaint(std::function<void()> work)
+{
+    afterFirstPaint_.push_back(std::move(work));
+}
+
+void MainWindow::fillHiddenBoxes()
+{
+    修改最大限制->setText(fromView(RegisterMapTexts::limits));
+    数值对应单位->setText(fromView(RegisterMapTexts::units));
+    小数位预设值->setText(fromView(RegisterMapTexts::decimals));
+    数据备注说明->setPlainText(fromView(RegisterMapTexts::remarks));
+}
+
 bool MainWindow::event(QEvent* event)
 {
+    if (event->type() == QEvent::Paint && !painted_) {
+        painted_ = true;
+        QTimer::singleShot(0, this, [this] {
+            for (auto& work : std::exchange(afterFirstPaint_, {}))
+                work();
+        });
+    }
     // A window of the program's own shows for the first time.
     if (event->type() == QEvent::ChildPolished && toolWindows_)
         if (auto* child = qobject_cast<QWidget*>(static_cast<QChildEvent*>(event)->child()); child && child->isWindow())
@@ -309,7 +344,8 @@ void MainWindow::createControls()
     密码框 = place(new QLineEdit(fromView(password), this), "密码框", 672, 16, 48, 20);
     密码框->setEchoMode(QLineEdit::Password);
     密码框->setAlignment(Qt::AlignCenter);
-    密码框->setStyleSheet(QStringLiteral("QLineEdit { lineedit-password-character: 42; }"));
+    auto* style = new ControlStyle(this);
+    密码框->setStyle(style);
     密码框->setFocusPolicy(Qt::NoFocus);
     密码框->hide();
 
@@ -318,19 +354,19 @@ void MainWindow::createControls()
     发送密码->hide();
 
     串口模式切换 = place(new QPushButton(this), "串口模式切换", 392, 7, 96, 31);
-    修改最大限制 = place(hiddenBox(this, RegisterMapTexts::limits), "修改最大限制", 335, 97, 272, 20);
+    修改最大限制 = place(hiddenBox(this), "修改最大限制", 335, 97, 272, 20);
 
     时钟1 = new PeriodTimer(this);
     时钟1->setObjectName(QStringLiteral("时钟1"));
 
-    数值对应单位 = place(hiddenBox(this, RegisterMapTexts::units), "数值对应单位", 335, 167, 272, 20);
-    小数位预设值 = place(hiddenBox(this, RegisterMapTexts::decimals), "小数位预设值", 335, 135, 272, 20);
+    数值对应单位 = place(hiddenBox(this), "数值对应单位", 335, 167, 272, 20);
+    小数位预设值 = place(hiddenBox(this), "小数位预设值", 335, 135, 272, 20);
 
-    数据备注说明 = place(new QPlainTextEdit(fromView(RegisterMapTexts::remarks), this), "数据备注说明", 335, 208, 272, 408);
+    数据备注说明 = place(new QPlainTextEdit(this), "数据备注说明", 335, 208, 272, 408);
     数据备注说明->hide();
 
     // The reply text itself is held by the reply assembly; the box stays empty.
-    临时转换框 = place(hiddenBox(this, {}), "临时转换框", 335, 67, 271, 21);
+    临时转换框 = place(hiddenBox(this), "临时转换框", 335, 67, 271, 21);
 
     隔几秒 = place(new QLineEdit(QStringLiteral("3"), this), "隔几秒", 543, 14, SecondsBoxWidth, 20);
     隔几秒->setAlignment(Qt::AlignCenter);
@@ -340,12 +376,12 @@ void MainWindow::createControls()
     自动读取选择框->stackUnder(隔几秒);
     自动读取选择框->setInsert(隔几秒, 隔几秒->x());
 
-    波特率 = place(dropDownList(this, {"2400", "4800", "9600", "14400", "19200", "38400", "115200"}), "波特率", 197, 13, 64, 20);
+    波特率 = place(dropDownList(this, {"2400", "4800", "9600", "14400", "19200", "38400", "115200"}, style), "波特率", 197, 13, 64, 20);
     波特率->setCurrentIndex(2);
 
     超级列表框1 = place(new RegisterList(this), "超级列表框1", 1, 43, 775, 709);
 
-    设备ID = place(dropDownList(this, numbers(1, 50)), "设备ID", 143, 13, 50, 20);
+    设备ID = place(dropDownList(this, numbers(1, 50), style), "设备ID", 143, 13, 50, 20);
     设备ID->setCurrentIndex(0);
 
     标签2 = place(new QLabel(this), "标签2", 102, 10, 48, 24);
@@ -367,7 +403,7 @@ void MainWindow::createControls()
     bold.setPixelSize(16);
     标签7->setFont(bold);
 
-    串口号 = place(dropDownList(this, numbers(1, 20)), "串口号", 44, 12, 50, 20);
+    串口号 = place(dropDownList(this, numbers(1, 20), style), "串口号", 44, 12, 50, 20);
     串口号->setCurrentIndex(5);
     串口号->setIconSize(QSize(8, 8));
     标签7->setBuddy(串口号);
@@ -496,13 +532,7 @@ void MainWindow::createToolStrip()
 
 void MainWindow::onCreated()
 {
-    // The native themed look where the platform has one, else Qt's own.
-    const QStringList styles = QStyleFactory::keys();
-    if (styles.contains(QStringLiteral("windowsvista"), Qt::CaseInsensitive))
-        QApplication::setStyle(QStringLiteral("windowsvista"));
-    else
-        QApplication::setStyle(QStringLiteral("Fusion"));
-
+    // The themed look is already on (useThemedLook).
     state_.editPending = 0;
     state_.editing = 0;
     buildRegisterMap(state_);

@@ -222,6 +222,11 @@ private:
     void createControls();
     void createToolStrip();
     void onCreated();
+    // Runs `work` from the event loop once the window has been painted for
+    // the first time: what the first sight does not need waits until then.
+    void afterFirstPaint(std::function<void()> work);
+    // The hidden boxes' texts (their layout is a good part of the start).
+    void fillHiddenBoxes();
     void fitOuterSize();
     void centreOnScreen();
     // The list view takes what the top row, the strip and the status line leave.
@@ -310,6 +315,8 @@ private:
     // The scan for present ports waits until the window is on screen: it
     // costs a good part of the start.
     bool portsLooked_ = false;
+    std::vector<std::function<void()>> afterFirstPaint_;
+    bool painted_ = false;
 
     // The age of the table on screen, once a read has asked for a newer one.
     QElapsedTimer sinceTable_;

@@ -3,6 +3,7 @@
 #include "console/lampwidget.h"
 #include "session/periodtimer.h"
 #include "console/registerlist.h"
+#include "registers/registermap.h"
 #include "serial/serialchannel.h"
 
 #include <QCheckBox>
@@ -39,6 +40,8 @@ private slots:
     void lampPaintsItsColour();
     void startUpPreparesTheRegisterMapOnce();
     void passwordComesFromTheStore();
+    void hiddenBoxesHoldTheMapTextsOnceShown_data();
+    void hiddenBoxesHoldTheMapTextsOnceShown();
     void nothingIsSavedAtExit();
     void chineseCanRender();
 
@@ -401,11 +404,43 @@ void TestMainWindow::passwordComesFromTheStore()
         Console console;
         QCOMPARE(console->密码框->text(), QStringLiteral("9735"));
         QCOMPARE(console->密码框->echoMode(), QLineEdit::Password);
-        QVERIFY(console->密码框->displayText() != console->密码框->text());
+        // Masked with "*", one for each character.
+        QCOMPARE(console->密码框->displayText(), QStringLiteral("****"));
     }
     TemporaryConfig::reset({{"meterPassword", "4321"}});
     Console console;
     QCOMPARE(console->密码框->text(), QStringLiteral("4321"));
+}
+
+void TestMainWindow::hiddenBoxesHoldTheMapTextsOnceShown_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("start");
+    QTest::addColumn<qsizetype>("length");
+    // The beginnings of the register map's texts, and their lengths in characters.
+    QTest::newRow("修改最大限制") << "修改最大限制" << "50//255//65535//" << qsizetype(RegisterMapTexts::limits.size());
+    QTest::newRow("数值对应单位") << "数值对应单位" << "//////V//A//℃//W//" << qsizetype(-1);
+    QTest::newRow("小数位预设值") << "小数位预设值" << "0//0//0//2//2//1//" << qsizetype(RegisterMapTexts::decimals.size());
+    QTest::newRow("数据备注说明") << "数据备注说明" << "地址:0000H 本设备地址ID号//" << qsizetype(-1);
+}
+
+void TestMainWindow::hiddenBoxesHoldTheMapTextsOnceShown()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, start);
+    QFETCH(qsizetype, length);
+    Console console;
+    QVERIFY(console.ready());
+    // The texts are set from the event loop after the first paint.
+    const auto text = [&] {
+        if (auto* box = console->findChild<QLineEdit*>(name))
+            return box->text();
+        return console->findChild<QPlainTextEdit*>(name)->toPlainText();
+    };
+    QTRY_VERIFY2(!text().isEmpty(), qPrintable(name));
+    QVERIFY2(text().startsWith(start), qPrintable(text().left(40)));
+    if (length >= 0)
+        QCOMPARE(text().size(), length);
 }
 
 void TestMainWindow::nothingIsSavedAtExit()
