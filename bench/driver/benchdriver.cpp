@@ -12,7 +12,8 @@
 // (the user-interface and reader threads' CPU and the times each went to
 // sleep and was woken, over the measured seconds).
 // then closes the window, so the program exits as after a click on close.
-// Without period the window is only shown and closed again (start-up figure).
+// Without period the window is only shown and closed again (start-up figure),
+// after idle=S seconds if given.
 
 // trend=24小时 also opens the trend window on that span before connecting,
 // monitor=1 the traffic monitor; period=0 connects and reads nothing.
@@ -172,7 +173,8 @@ private:
         if (!window_)
             return;
         if (!options_.contains(QStringLiteral("period"))) {
-            finish();
+            // idle=S: the window stays up S seconds first (memory after start).
+            QTimer::singleShot(int(options_.value(QStringLiteral("idle")).toDouble() * 1000), this, &Driver::finish);
             return;
         }
         listen(window_, "tableRendered", "onRendered()");
