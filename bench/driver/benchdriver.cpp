@@ -17,6 +17,10 @@
 
 // trend=24小时 also opens the trend window on that span before connecting,
 // monitor=1 the traffic monitor; period=0 connects and reads nothing.
+// prefill=N first puts N readings of device 1 into the trend's history, 9 ms
+// apart and ending now (the history full without hours of reading), through
+// the trend's own entry for each table; it adds "prefilled_ns=T rss_kb=N"
+// (when it was done, VmRSS then).
 // turnaround=1 also follows the window's bytesReceived and requestSent line
 // times (where the window has them) and adds, as medians over the cycles,
 //   answer_us=N reply_us=N turnaround_us=N turnaround_p90_us=N cycles=N
@@ -177,6 +181,8 @@ private:
             QTimer::singleShot(int(options_.value(QStringLiteral("idle")).toDouble() * 1000), this, &Driver::finish);
             return;
         }
+        if (options_.contains(QStringLiteral("prefill")))
+            prefill(options_.value(QStringLiteral("prefill")).toLongLong());
         listen(window_, "tableRendered", "onRendered()");
         listen(window_, "replyDiscarded", "onDiscarded()");
         listen(window_, "requestSent", "onSent()");
@@ -218,6 +224,40 @@ private:
             connect(&second_, &QTimer::timeout, this, &Driver::finish);
             second_.start(seconds() * 1000);
         });
+    }
+
+    void prefill(qint64 count)
+    {
+        QObject* trend = nullptr;
+        for (QObject* child : window_->findChildren<QObject*>())
+            if (child->inherits("TrendControls"))
+                trend = child;
+        if (!trend) {
+            qWarning("meterbench: no TrendControls");
+            return;
+        }
+        // A read reply of device 1: voltage, current, power and temperature
+        // (registers 3, 4, 6, 5) move with n; two decimals each (register 2).
+        QByteArray frame(89, '\0');
+        frame[0] = 1;
+        frame[1] = 3;
+        frame[2] = 84;
+        const auto setRegister = [&frame](int r, int value) {
+            frame[3 + 2 * r] = char(value >> 8);
+            frame[4 + 2 * r] = char(value & 0xFF);
+        };
+        setRegister(2, 0x0202);
+        const qint64 nowUs = monotonicNs() / 1000;
+        for (qint64 n = 0; n < count; ++n) {
+            setRegister(3, 1200 + int(n % 500));
+            setRegister(4, 300 + int(n % 97));
+            setRegister(5, 250 + int(n % 31));
+            setRegister(6, 3600 + int(n % 1013));
+            QMetaObject::invokeMethod(trend, "onTableRendered", Qt::DirectConnection, Q_ARG(int, 1),
+                                      Q_ARG(QByteArray, frame), Q_ARG(qint64, nowUs - (count - n) * 9000));
+        }
+        prefilledNs_ = monotonicNs();
+        prefilledRssKb_ = statusKb("VmRSS:");
     }
 
     void openTrend(const QString& span)
@@ -268,8 +308,10 @@ private:
                                    .arg(reader.wakes - readerAtStart_.wakes)
                                    .arg(seconds.join(QLatin1Char(',')));
         QString cycleLine;
+        if (prefilledNs_ > 0)
+            cycleLine += QStringLiteral("prefilled_ns=%1 rss_kb=%2\n").arg(prefilledNs_).arg(prefilledRssKb_);
         if (!turnaroundUs_.isEmpty())
-            cycleLine = QStringLiteral("answer_us=%1 reply_us=%2 turnaround_us=%3 turnaround_p90_us=%4 cycles=%5\n")
+            cycleLine += QStringLiteral("answer_us=%1 reply_us=%2 turnaround_us=%3 turnaround_p90_us=%4 cycles=%5\n")
                             .arg(percentile(answerUs_, 50))
                             .arg(percentile(replyUs_, 50))
                             .arg(percentile(turnaroundUs_, 50))
@@ -293,6 +335,8 @@ private:
     QTimer second_;
     QPointer<QWidget> window_;
     long long shownNs_ = 0;
+    long long prefilledNs_ = 0;
+    long prefilledRssKb_ = 0;
     bool measuring_ = false;
     double cpuAtStart_ = 0;
     ThreadUse uiAtStart_;

@@ -28,8 +28,9 @@ public:
     TrendControls(std::function<QString()> imageFolder, QBoxLayout* layout, QWidget* window);
     ~TrendControls() override;
 
-    // After each table, of whichever meter.
-    void onTableRendered(int deviceId, const QByteArray& frame, qint64 lineTimeUs);
+    // After each table, of whichever meter. Invokable: the memory benchmark
+    // fills the history through it.
+    Q_INVOKABLE void onTableRendered(int deviceId, const QByteArray& frame, qint64 lineTimeUs);
     // Each request on the line: a missed answer is the asked meter's.
     void onRequestSent(const QByteArray& bytes);
     // The last request got no answer, or one that was discarded.
