@@ -14,7 +14,9 @@
 #include <QLabel>
 #include <QLineSeries>
 #include <QMouseEvent>
+#include <QPainter>
 #include <QScatterSeries>
+#include <QSignalBlocker>
 #include <QValueAxis>
 
 #include <cmath>
@@ -91,9 +93,23 @@ constexpr double AxisLineZ = 3;
 // Tick marks outside the plot, between it and a label.
 constexpr double TickLength = 4;
 
+// A rectangle on whole pixels filled as it is: the chart paints with
+// antialiasing, which would rasterise even an aligned rectangle's edges.
+class Hairline final : public QGraphicsRectItem {
+public:
+    using QGraphicsRectItem::QGraphicsRectItem;
+    void paint(QPainter* painter, const QStyleOptionGraphicsItem*, QWidget*) override
+    {
+        const bool smooth = painter->testRenderHint(QPainter::Antialiasing);
+        painter->setRenderHint(QPainter::Antialiasing, false);
+        painter->fillRect(rect(), brush().color());
+        painter->setRenderHint(QPainter::Antialiasing, smooth);
+    }
+};
+
 QGraphicsRectItem* hairline(QGraphicsItem* parent, const QColor& colour, double z)
 {
-    auto* line = new QGraphicsRectItem(parent);
+    auto* line = new Hairline(parent);
     line->setPen(Qt::NoPen);
     line->setBrush(colour);
     line->setZValue(z);
@@ -389,12 +405,6 @@ void TrendStrip::draw(const std::vector<TrendPoint>& points, const std::vector<T
                       const TrendStats& stats, int decimals, const TrendRange& range)
 {
     const QPointF timeRange(double(range.startMs), double(range.endMs()));
-    if (timeRange != drawnTimeRange_) {
-        timeAxis->setRange(QDateTime::fromMSecsSinceEpoch(range.startMs), QDateTime::fromMSecsSinceEpoch(range.endMs()));
-        drawnTimeRange_ = timeRange;
-        placeTimeTicks(range);
-    }
-
     // The value axis spans what is visible with a quarter of its spread as room
     // on either side, rounded out to a quarter of a tick step. It stays put
     // while the values fit and fill at least a quarter of it: every new range
@@ -418,6 +428,23 @@ void TrendStrip::draw(const std::vector<TrendPoint>& points, const std::vector<T
         }
     }
     const QPointF valueRange(low, high);
+    const bool pointsChanged = points != drawnPoints_;
+    if (pointsChanged) {
+        QList<QPointF> list;
+        list.reserve(qsizetype(points.size()));
+        for (const TrendPoint& p : points)
+            list.append(QPointF(p.timeMs, p.value));
+        // A new range below places the curve again from its points anyway:
+        // once, not once for the points and once for the range.
+        const QSignalBlocker quiet(timeRange != drawnTimeRange_ || valueRange != drawnValueRange_ ? curve : nullptr);
+        curve->replace(list);
+        drawnPoints_ = points;
+    }
+    if (timeRange != drawnTimeRange_) {
+        timeAxis->setRange(QDateTime::fromMSecsSinceEpoch(range.startMs), QDateTime::fromMSecsSinceEpoch(range.endMs()));
+        drawnTimeRange_ = timeRange;
+        placeTimeTicks(range);
+    }
     if (valueRange != drawnValueRange_ || decimals != drawnDecimals_) {
         valueAxis->setLabelFormat(QStringLiteral("%.%1f").arg(std::clamp(decimals, 0, 4)));
         valueAxis->setRange(low, high);
@@ -426,16 +453,7 @@ void TrendStrip::draw(const std::vector<TrendPoint>& points, const std::vector<T
         placeTicks();
         drawnGaps_.clear(); // the bands reach from the bottom to the top of the axis
     }
-    const bool pointsChanged = points != drawnPoints_;
     const bool gapsChanged = gaps != drawnGaps_;
-    if (pointsChanged) {
-        QList<QPointF> list;
-        list.reserve(qsizetype(points.size()));
-        for (const TrendPoint& p : points)
-            list.append(QPointF(p.timeMs, p.value));
-        curve->replace(list);
-        drawnPoints_ = points;
-    }
     if (gapsChanged) {
         drawGaps(gaps, low, high);
         drawnGaps_ = gaps;
@@ -517,6 +535,9 @@ void TrendStrip::placeTimeTicks(const TrendRange& range)
         }
         while (timeLabels.size() < labels) {
             auto* label = new QGraphicsSimpleTextItem(chart);
+            // Painted once into a pixmap and moved as it is: each paint would
+            // lay the text out again.
+            label->setCacheMode(QGraphicsItem::DeviceCoordinateCache);
             label->setFont(valueAxis->labelsFont());
             label->setBrush(valueAxis->labelsBrush());
             label->setZValue(AxisLineZ);
