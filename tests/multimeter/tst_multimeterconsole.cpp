@@ -9,10 +9,14 @@
 #include "record/measurementlog.h"
 #include "serial/serialchannel.h"
 #include "session/poller.h"
+#include "trend/trendcontrols.h"
+#include "trend/trendstrip.h"
+#include "trend/trendwindow.h"
 
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFile>
+#include <QLabel>
 #include <QLineEdit>
 #include <QProcess>
 #include <QRegularExpression>
@@ -83,6 +87,7 @@ private slots:
     void cleanup();
     void chosenMeterIsShownWithoutARequest();
     void logOfSeveralMetersHasTheDeviceColumn();
+    void trendKeepsEachMeterAndFollowsTheChoice();
     void editDuringPollingGoesToTheSelectedMeterOnly_data();
     void editDuringPollingGoesToTheSelectedMeterOnly();
 
@@ -190,6 +195,40 @@ void TestMultiMeterConsole::logOfSeveralMetersHasTheDeviceColumn()
         devices.insert(f[2]);
     }
     QCOMPARE(devices, (QSet<QByteArray>{"1", "2"}));
+}
+
+void TestMultiMeterConsole::trendKeepsEachMeterAndFollowsTheChoice()
+{
+    MainWindow* w = console_->window.get();
+    click(w->联机按钮);
+    w->隔几秒->setText(QStringLiteral("0.2"));
+    click(w->自动读取选择框);
+    SimDump dump(sim_);
+    QTRY_VERIFY_WITH_TIMEOUT(dump.readsOf(1) >= 3 && dump.readsOf(2) >= 3, 10000);
+    click(w->自动读取选择框);
+    QTRY_VERIFY_WITH_TIMEOUT(!w->multiMeter->poller().isRunning(), 5000);
+    QTest::qWait(100);
+
+    TrendControls* trend = w->trendControls;
+    QCOMPARE(trend->book().meters(), (std::vector<int>{1, 2}));
+    QCOMPARE(int(trend->book().history(1)->size()), dump.readsOf(1));
+    QCOMPARE(int(trend->book().history(2)->size()), dump.readsOf(2));
+    click(trend->button);
+    TrendWindow* window = trend->window();
+    QVERIFY(QTest::qWaitForWindowExposed(window));
+    QVERIFY(window->meterChooser->isVisible());
+    QCOMPARE(window->meterChooser->currentText(), QStringLiteral("设备 1"));
+    window->redraw();
+    QCOMPARE(window->strips[0]->latestLabel->text(), QStringLiteral("12.48V"));
+
+    // A row of the overview chosen: the trend draws that meter.
+    click(w->multiMeter->button);
+    MultiMeterWindow* overview = w->multiMeter->window();
+    const QModelIndex row2 = overview->grid->model()->index(1, MeterGridModel::Voltage);
+    QTest::mouseClick(overview->grid->viewport(), Qt::LeftButton, {}, overview->grid->visualRect(row2).center());
+    QCOMPARE(trend->shownMeter(), 2);
+    QCOMPARE(window->meterChooser->currentText(), QStringLiteral("设备 2"));
+    QCOMPARE(window->strips[0]->latestLabel->text(), QStringLiteral("13.0V"));
 }
 
 void TestMultiMeterConsole::editDuringPollingGoesToTheSelectedMeterOnly_data()
