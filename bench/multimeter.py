@@ -7,7 +7,10 @@ and from --warm-up seconds on, once the silent meter is asked only every
 10 s and more.
 
 Usage: multimeter.py --build DIR [--seconds S] [--warm-up W] [--bauds 9600,115200] [--without-silent]
+                      [--timeout MS]
 --without-silent leaves the silent meter out: the three live meters alone, for reference.
+--timeout is meterhost-cli's response timeout (default 1000 ms, the program's own): what each
+request to the silent meter costs the line.
 DIR is any build with the targets meter-sim and meterhost-cli.
 """
 import argparse
@@ -32,7 +35,7 @@ def rate(times):
     return (len(times) - 1) / (times[-1] - times[0])
 
 
-def run(build, baud, seconds, silent=True):
+def run(build, baud, seconds, silent=True, timeout=1000):
     sim = os.path.join(build, "tools", "meter-sim", "meter-sim")
     cli = os.path.join(build, "src", "cli", "meterhost-cli")
     ids = ",".join(str(i) for i in LIVE + ((DEAD,) if silent else ()))
@@ -46,7 +49,7 @@ def run(build, baud, seconds, silent=True):
             out = os.path.join(folder, "log.csv")
             env = dict(os.environ, LANG="C.UTF-8", XDG_CONFIG_HOME=folder)
             done = subprocess.run([cli, "log", "--port", device, "--baud", str(baud), "--id", ids, "--period", "0",
-                                   "--duration", str(seconds), "--output", out],
+                                   "--timeout", str(timeout), "--duration", str(seconds), "--output", out],
                                   capture_output=True, text=True, env=env, timeout=seconds + 60)
             if done.returncode != 0:
                 sys.exit("meterhost-cli log failed (%d): %s" % (done.returncode, done.stderr[-1000:]))
@@ -71,13 +74,16 @@ def main():
     parser.add_argument("--warm-up", type=float, default=10.0)
     parser.add_argument("--bauds", default="9600,115200")
     parser.add_argument("--without-silent", action="store_true")
+    parser.add_argument("--timeout", type=int, default=1000)
     a = parser.parse_args()
+    print("response timeout %d ms" % a.timeout)
+    print()
     print("| baud | limit (tables/s) | a third | meter | tables | tables/s, whole run | x third | "
           "tables/s from %g s | x third |" % a.warm_up)
     print("|---|---|---|---|---|---|---|---|---|")
     worst = None
     for baud in (int(b) for b in a.bauds.split(",")):
-        times = run(a.build, baud, a.seconds, not a.without_silent)
+        times = run(a.build, baud, a.seconds, not a.without_silent, a.timeout)
         third = limit(baud) / 3
         for meter in LIVE + (() if a.without_silent else (DEAD,)):
             t = times.get(meter, [])
