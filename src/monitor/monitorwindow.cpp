@@ -4,7 +4,9 @@
 #include "monitor/trafficcapture.h"
 #include "monitor/trafficmodel.h"
 
+#include <QApplication>
 #include <QCheckBox>
+#include <QPainter>
 #include <QDir>
 #include <QEvent>
 #include <QFileDialog>
@@ -14,11 +16,15 @@
 #include <QPushButton>
 #include <QSaveFile>
 #include <QScrollBar>
+#include <QStyledItemDelegate>
+#include <QTextLayout>
 #include <QStandardPaths>
 #include <QTableView>
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <memory>
+#include <unordered_map>
 
 namespace {
 
@@ -28,6 +34,110 @@ W* named(W* widget, const char* name)
     widget->setObjectName(QString::fromLatin1(name));
     return widget;
 }
+
+// Draws a cell's text from a layout kept for it. The style lays a text out
+// and shapes it (Chinese through fallback fonts) three times a paint, to size
+// it, to see whether it must be cut for "…" and to draw it; a line is painted
+// several times as it becomes complete and as it scrolls, and its texts do
+// not change. The rest of the cell is the style's, as the layout is.
+class KeptTextDelegate final : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override
+    {
+        QStyleOptionViewItem opt = option;
+        initStyleOption(&opt, index);
+        const QWidget* widget = opt.widget;
+        const QStyle* style = widget ? widget->style() : QApplication::style();
+        const QString text = opt.text;
+        opt.text.clear();
+        // The focus frame goes over the text, as the style draws it.
+        const bool focus = opt.state & QStyle::State_HasFocus;
+        opt.state &= ~QStyle::State_HasFocus;
+        style->drawControl(QStyle::CE_ItemViewItem, &opt, painter, widget);
+        if (!text.isEmpty())
+            drawText(painter, text, opt, style);
+        if (focus) {
+            opt.state |= QStyle::State_HasFocus;
+            QStyleOptionFocusRect frame;
+            frame.QStyleOption::operator=(opt);
+            frame.rect = style->subElementRect(QStyle::SE_ItemViewItemFocusRect, &opt, widget);
+            frame.state |= QStyle::State_KeyboardFocusChange | QStyle::State_Item;
+            const QPalette::ColorGroup group = opt.state & QStyle::State_Enabled ? QPalette::Normal : QPalette::Disabled;
+            frame.backgroundColor =
+                opt.palette.color(group, opt.state & QStyle::State_Selected ? QPalette::Highlight : QPalette::Window);
+            style->drawPrimitive(QStyle::PE_FrameFocusRect, &frame, painter, widget);
+        }
+    }
+
+private:
+    void drawText(QPainter* painter, const QString& text, const QStyleOptionViewItem& opt, const QStyle* style) const
+    {
+        const QWidget* widget = opt.widget;
+        // As the style does it: its text rectangle, less the focus frame's
+        // margin, the text's colour for the row's state, aligned and cut
+        // at the right.
+        const int margin = style->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, widget) + 1;
+        const QRect rect = style->subElementRect(QStyle::SE_ItemViewItemText, &opt, widget).adjusted(margin, 0, -margin, 0);
+        QPalette::ColorGroup group = opt.state & QStyle::State_Enabled ? QPalette::Normal : QPalette::Disabled;
+        if (group == QPalette::Normal && !(opt.state & QStyle::State_Active))
+            group = QPalette::Inactive;
+        const QColor colour =
+            opt.palette.color(group, opt.state & QStyle::State_Selected ? QPalette::HighlightedText : QPalette::Text);
+        const Laid& laid = laidOut(text, opt, rect);
+        painter->save();
+        painter->setClipRect(opt.rect);
+        painter->setPen(colour);
+        laid.layout->draw(painter, QPointF(rect.topLeft()) + laid.offset);
+        painter->restore();
+    }
+
+    struct Laid {
+        std::shared_ptr<QTextLayout> layout;
+        QPointF offset; // of the text's top left from the rectangle's
+    };
+
+    const Laid& laidOut(const QString& text, const QStyleOptionViewItem& opt, const QRect& rect) const
+    {
+        // A column has one font and one alignment in this view.
+        const QString key = QStringLiteral("%1 %2 %3 %4 ")
+                                .arg(opt.index.column())
+                                .arg(rect.width())
+                                .arg(rect.height())
+                                .arg(int(opt.displayAlignment))
+                            + text;
+        if (const auto found = laid_.find(key); found != laid_.end())
+            return found->second;
+        if (laid_.size() >= MaxLaid)
+            laid_.clear();
+        const QFontMetricsF metrics(opt.font);
+        const QString shown = metrics.horizontalAdvance(text) > rect.width()
+                                  ? metrics.elidedText(text, opt.textElideMode, rect.width())
+                                  : text;
+        auto layout = std::make_shared<QTextLayout>(shown, opt.font);
+        QTextOption textOption;
+        textOption.setWrapMode(QTextOption::ManualWrap);
+        textOption.setTextDirection(opt.direction);
+        textOption.setAlignment(QStyle::visualAlignment(opt.direction, opt.displayAlignment));
+        layout->setTextOption(textOption);
+        layout->beginLayout();
+        QTextLine line = layout->createLine();
+        double width = 0;
+        if (line.isValid()) {
+            line.setLineWidth(rect.width());
+            line.setPosition(QPointF(0, 0));
+            width = line.naturalTextWidth();
+        }
+        layout->endLayout();
+        const QSizeF size(width, line.isValid() ? line.height() : 0);
+        const QRectF placed = QStyle::alignedRect(opt.direction, opt.displayAlignment, size.toSize(), QRect(QPoint(), rect.size()));
+        return laid_.emplace(key, Laid{std::move(layout), QPointF(0, placed.top())}).first->second;
+    }
+
+    static constexpr std::size_t MaxLaid = 2000;
+    mutable std::unordered_map<QString, Laid> laid_;
+};
 
 // New lines at the end repaint only where they show: the table view lays
 // out again for every row count change and repaints all it shows, which was
@@ -85,6 +195,7 @@ MonitorWindow::MonitorWindow(TrafficCapture& capture, std::function<void()> onCl
     model_ = new TrafficModel(capture_, this);
     view = named(new AppendingView(this), "trafficView");
     view->setModel(model_);
+    view->setItemDelegate(new KeptTextDelegate(view));
     view->setSelectionBehavior(QAbstractItemView::SelectRows);
     view->setWordWrap(false);
     view->setShowGrid(false);

@@ -6,8 +6,10 @@
 #include "monitor/trafficcapture.h"
 #include "monitor/trafficmodel.h"
 
+#include <QHeaderView>
 #include <QPaintEvent>
 #include <QScrollBar>
+#include <QStyledItemDelegate>
 #include <QTableView>
 #include <QtTest>
 
@@ -41,6 +43,8 @@ private slots:
     void wakesOnlyForTraffic();
     void newLinesRepaintOnlyWhereTheyShow_data();
     void newLinesRepaintOnlyWhereTheyShow();
+    void cellsLookAsTheStyleDrawsThem_data();
+    void cellsLookAsTheStyleDrawsThem();
 
 private:
     void send(int frames);
@@ -131,6 +135,65 @@ void TestMonitorPaint::newLinesRepaintOnlyWhereTheyShow()
     for (const QRegion& region : paints_.regions)
         QVERIFY2(region.boundingRect().height() <= 2 * rowHeight,
                  qPrintable(QStringLiteral("%1 px of %2 repainted").arg(region.boundingRect().height()).arg(viewHeight)));
+}
+
+// The window's cells against Qt's own delegate on the same lines: the same
+// pixels, for sent and received lines, a selected one, and a meaning cut for
+// "…" in a narrow column.
+void TestMonitorPaint::cellsLookAsTheStyleDrawsThem_data()
+{
+    QTest::addColumn<int>("width");
+    QTest::addColumn<int>("meaningRoom"); // the meaning's width, -1 as the window lays it out
+    QTest::addColumn<int>("selected");
+    QTest::newRow("as the window opens") << 960 << -1 << -1;
+    QTest::newRow("the meaning cut") << 960 << 60 << -1;
+    QTest::newRow("wide window") << 1400 << -1 << -1;
+    QTest::newRow("a line selected") << 960 << -1 << 1;
+}
+
+void TestMonitorPaint::cellsLookAsTheStyleDrawsThem()
+{
+    QFETCH(int, width);
+    QFETCH(int, meaningRoom);
+    QFETCH(int, selected);
+    window_->resize(width, 300);
+    // A request and an answer that is no table of this program's (89 bytes).
+    std::vector<std::uint8_t> answer(89);
+    answer[0] = 0x01;
+    answer[1] = 0x03;
+    answer[2] = 84;
+    for (std::size_t i = 3; i < answer.size(); ++i)
+        answer[i] = std::uint8_t(i * 37);
+    for (int i = 0; i < 3; ++i) {
+        capture_->sent(Request, sizeof Request, lineTimeNowUs());
+        for (const std::uint8_t b : answer)
+            capture_->received(b, lineTimeNowUs());
+        capture_->noAnswer(lineTimeNowUs(), 500);
+    }
+    window_->captureChanged();
+    QTRY_VERIFY(window_->model()->rowCount() >= 6);
+    QTableView* view = window_->view;
+    if (meaningRoom >= 0) {
+        view->horizontalHeader()->setStretchLastSection(false);
+        view->horizontalHeader()->setSectionResizeMode(TrafficModel::DescriptionColumn, QHeaderView::Interactive);
+        view->setColumnWidth(TrafficModel::DescriptionColumn, meaningRoom);
+        const QModelIndex meaning = view->model()->index(0, TrafficModel::DescriptionColumn);
+        QVERIFY2(view->fontMetrics().horizontalAdvance(meaning.data().toString())
+                     > view->columnWidth(TrafficModel::DescriptionColumn),
+                 "nothing is cut for \"…\"");
+    }
+    if (selected >= 0)
+        view->selectRow(selected);
+    QTest::qWait(20);
+    const QImage kept = view->viewport()->grab().toImage();
+    view->setItemDelegate(new QStyledItemDelegate(view));
+    const QImage styled = view->viewport()->grab().toImage();
+    QCOMPARE(kept.size(), styled.size());
+    int differing = 0;
+    for (int y = 0; y < kept.height(); ++y)
+        for (int x = 0; x < kept.width(); ++x)
+            differing += kept.pixel(x, y) != styled.pixel(x, y);
+    QCOMPARE(differing, 0);
 }
 
 QTEST_MAIN(TestMonitorPaint)
