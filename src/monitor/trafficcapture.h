@@ -56,7 +56,7 @@ enum class LineFraming : std::uint8_t { Serial, RtuOverTcp, Mbap };
 // Groups the bytes on the line into frames and keeps the last Capacity of them.
 // Sent bytes are one frame per write. Received bytes are grouped by what the
 // reply assembly decided (a rendered table claims its 89 bytes, whatever
-// pauses lay between them) and otherwise by silence on the line: 3.5
+// pauses lay between them) and otherwise, on a serial line, by silence: 3.5
 // character times at the baud rate, at least 1.75 ms above 19200 baud. Times
 // are those the reader thread took when it read them; bytes that came faster
 // than the line carries after a gap were waiting somewhere, and their own
