@@ -78,6 +78,7 @@ private slots:
     void latencyHoldsEveryAnswer_data();
     void latencyHoldsEveryAnswer();
     void closeAfterHangsUpAndReopens();
+    void pacedAtTheBaudRate_data();
     void pacedAtTheBaudRate();
     void severalMetersOnOneLine_data();
     void severalMetersOnOneLine();
@@ -410,13 +411,22 @@ void TestMeterSim::closeAfterHangsUpAndReopens()
     QCOMPARE(once.process().exitCode(), 0);
 }
 
+void TestMeterSim::pacedAtTheBaudRate_data()
+{
+    QTest::addColumn<QStringList>("options");
+    QTest::newRow("sleeping") << QStringList{};
+    QTest::newRow("--spin") << QStringList{"--spin"};
+}
+
 // 8 request bytes and 89 reply bytes at 10 bits a byte take 101.04 ms at 9600
-// baud: the last byte must not be complete sooner. Only a lower bound is
-// checked, a slow machine just takes longer.
+// baud: the last byte must not be complete sooner, whether the meter sleeps or
+// spins between bytes. Only a lower bound is checked, a slow machine just
+// takes longer. Spinning, it still ends on a stop signal.
 void TestMeterSim::pacedAtTheBaudRate()
 {
+    QFETCH(QStringList, options);
     SimProcess sim;
-    QVERIFY(sim.start({"--frozen", "--baud", "9600"}));
+    QVERIFY(sim.start(QStringList{"--frozen", "--baud", "9600"} + options));
     RawClient client(sim.device());
     QVERIFY(client.isOpen());
     QElapsedTimer timer;
@@ -425,6 +435,7 @@ void TestMeterSim::pacedAtTheBaudRate()
     QCOMPARE(client.read(89, 5000), hex(FullReply));
     const double ms = double(timer.nsecsElapsed()) / 1e6;
     QVERIFY2(ms >= 97 * 10 * 1000.0 / 9600, qPrintable(QString::number(ms)));
+    QCOMPARE(sim.stop(SIGTERM), 0);
 }
 
 void TestMeterSim::severalMetersOnOneLine_data()

@@ -263,6 +263,17 @@ bool Server::wait(int fd, double until)
         const double left = until - now();
         if (left <= 0)
             return false;
+        if (o_.spin) {
+            // Waking from a sleep costs tens of microseconds (more on a virtual
+            // machine), twice for every answer: once for the request, once for
+            // its first byte.
+            // Its signal mask lets a stop signal in, as the sleeping wait's does.
+            const timespec none{0, 0};
+            pollfd p{fd, POLLIN, 0};
+            if (::ppoll(fd >= 0 ? &p : nullptr, fd >= 0 ? 1 : 0, &none, &waitMask_) > 0)
+                return true;
+            continue;
+        }
         timespec timeout{static_cast<time_t>(left), static_cast<long>((left - static_cast<time_t>(left)) * 1e9)};
         pollfd p{fd, POLLIN, 0};
         const int n = ::ppoll(fd >= 0 ? &p : nullptr, fd >= 0 ? 1 : 0, &timeout, &waitMask_);
@@ -304,10 +315,14 @@ void Server::writeBytes(const std::uint8_t* data, std::size_t size)
 
 void Server::send(const Bytes& bytes, double notBefore, int pauseAfterHalfMs)
 {
-    pauseUntil(notBefore);
     const std::size_t half = pauseAfterHalfMs > 0 ? bytes.size() / 2 : bytes.size();
     const double perByte = byteTime();
-    double start = now();
+    // Paced from when the answer may begin, not from when a sleep until then
+    // happened to end: a real meter's first byte does not wait for a second
+    // sleep's lateness on top of the first's.
+    double start = std::max(now(), notBefore);
+    if (perByte <= 0)
+        pauseUntil(notBefore);
     for (std::size_t i = 0; i < bytes.size() && !stopRequested;) {
         if (i == half && i > 0 && pauseAfterHalfMs > 0) {
             pauseUntil(now() + pauseAfterHalfMs / 1000.0);
@@ -630,6 +645,10 @@ int main(int argc, char** argv)
     ::prctl(PR_SET_PDEATHSIG, SIGTERM);
     if (::getppid() != parent)
         return 0;
+    // Every byte of a paced answer ends a sleep; the default 50 us of timer
+    // slack on each made the first byte come a quarter of a millisecond late
+    // at 115200 baud, far later than a meter answers.
+    ::prctl(PR_SET_TIMERSLACK, 1UL);
 #endif
     Server server(options, meters);
     return server.run();

@@ -49,6 +49,10 @@ Options:
   --baud B               send at the pace of a real line at B baud, 10 bits a
                          byte, and answer no earlier than the request would
                          have taken to arrive (default: unpaced)
+  --spin                 wait by watching the line and the clock instead of
+                         sleeping: a request is heard and answered within
+                         microseconds, as a meter's own processor does, at
+                         the cost of a whole processor core (for benchmarks)
   --strict-baud          with --baud: input that arrives while the terminal
                          side is set to another speed is garbage, as on a real
                          line, and gets no answer
@@ -228,13 +232,14 @@ int parseArguments(const std::vector<char*>& args, SimOptions& options)
             return 0;
         }
         if (arg == "--frozen" || arg == "--dump" || arg == "--silent" || arg == "--tick-every-read"
-            || arg == "--strict-baud") {
+            || arg == "--strict-baud" || arg == "--spin") {
             if (hasValue)
                 return bad("takes no value", arg);
             (arg == "--frozen"        ? options.frozen
              : arg == "--dump"        ? options.dump
              : arg == "--silent"      ? options.silent
              : arg == "--strict-baud" ? options.strictBaud
+             : arg == "--spin"        ? options.spin
                                       : options.tickEveryRead) = true;
             continue;
         }

@@ -12,6 +12,7 @@ struct SimOptions {
     std::string password = "9735";
     int baud = 0; // 0: bytes go out as fast as the pseudo-terminal takes them
     bool strictBaud = false;
+    bool spin = false;
     bool frozen = false;
     bool tickEveryRead = false;
     bool dump = false;
