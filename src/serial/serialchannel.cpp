@@ -267,6 +267,25 @@ constexpr qint64 LongestDeliveryMs = 20;
 // request back for ever: past this it goes out all the same.
 constexpr qint64 LongestQuietWaitUs = 100'000;
 
+// A sleep ends late by the system's timer slack and a wake-up (70-80 us on
+// Linux by default), which would lengthen the silence before every request by
+// as much: at 115200 baud a quarter of it. So the reader sleeps until shortly
+// before the silence ends and watches the clock for the rest.
+constexpr qint64 WatchClockLastUs = 100;
+
+void sleepUntilLineTime(qint64 until)
+{
+    for (;;) {
+        const qint64 left = until - lineTimeNowUs();
+        if (left <= 0)
+            return;
+        if (left > WatchClockLastUs)
+            QThread::usleep(static_cast<unsigned long>(left - WatchClockLastUs));
+        else
+            QThread::yieldCurrentThread();
+    }
+}
+
 int quietGapMs(int baud)
 {
     if (baud <= 0)
@@ -396,7 +415,7 @@ void SerialReader::awaitQuiet(qint64 quietUs)
 #endif
             return;
         }
-        QThread::usleep(static_cast<unsigned long>(std::min(last + quietUs, latest) - now));
+        sleepUntilLineTime(std::min(last + quietUs, latest));
     }
 }
 
