@@ -1,6 +1,7 @@
 #include "console/mainwindow.h"
 
 #include "app/conversionrules.h"
+#include "console/drawpacer.h"
 #include "console/lampwidget.h"
 #include "finder/finderdialog.h"
 #include "finder/portdiscovery.h"
@@ -126,6 +127,8 @@ void MainWindow::showMeter(int deviceId)
     items.reserve(reading->frame.size());
     for (const std::uint8_t b : reading->frame)
         items.push_back(std::to_string(b));
+    // A reading of the meter shown before must not be drawn over this one.
+    tablePacer_->cancel();
     renderRegisters(items, state_, *超级列表框1);
 }
 

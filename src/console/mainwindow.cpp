@@ -7,6 +7,7 @@
 #include "backup/backuptool.h"
 #include "console/accessibility.h"
 #include "console/controlstyle.h"
+#include "console/drawpacer.h"
 #include "console/dropdownlist.h"
 #include "console/lampwidget.h"
 #include "console/registerlist.h"
@@ -182,6 +183,8 @@ MainWindow::MainWindow(AppState& state, QWidget* parent)
     connect(session_, &LineSession::answerEnded, 外形框1, [lamp = 外形框1] { lamp->setPaintHeld(false); });
     connect(session_, &LineSession::readAsked, this, &MainWindow::onReadAsked);
     connect(session_, &LineSession::reading, this, &MainWindow::onReading);
+    tablePacer_ = new DrawPacer(this, [this] { drawNewestTable(); }, this);
+    tablePacer_->setObjectName(QStringLiteral("tablePacer"));
     connect(session_, &LineSession::readingReady, this, &MainWindow::onReadingReady);
     connect(session_, &LineSession::replyDiscarded, this, &MainWindow::onDiscarded);
     connect(session_, &LineSession::replyDiscarded, this, &MainWindow::replyDiscarded);

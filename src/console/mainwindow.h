@@ -28,6 +28,7 @@ class QSettings;
 
 struct AppState;
 class AlarmControls;
+class DrawPacer;
 class LampWidget;
 class LinkMonitor;
 class LogControls;
@@ -321,5 +322,10 @@ private:
     // The age of the table on screen, once a read has asked for a newer one.
     QElapsedTimer sinceTable_;
     bool readSinceTable_ = false;
+    // The list is drawn at most once a screen frame, with the newest reading's
+    // frame; the log, the trend and the rest take every reading as it comes.
+    DrawPacer* tablePacer_ = nullptr;
+    QByteArray newestTable_;
+    void drawNewestTable();
     QTimer staleWatch_;
 };

@@ -4,6 +4,7 @@
 #include "app/conversionrules.h"
 #include "app/settingkeys.h"
 #include "settings/settingsstore.h"
+#include "console/drawpacer.h"
 #include "console/registerlist.h"
 #include "console/statusnotes.h"
 #include "link/linetime.h"
@@ -163,7 +164,17 @@ void MainWindow::onReadingReady(const MeterReading& reading)
 {
     if (!multiMeter->shows(reading.deviceId))
         return;
-    renderRegisters(session_->assembly().replyItems, state_, *超级列表框1);
+    newestTable_ = reading.bytes();
+    tablePacer_->ask();
+}
+
+void MainWindow::drawNewestTable()
+{
+    std::vector<std::string> items;
+    items.reserve(std::size_t(newestTable_.size()));
+    for (const char b : std::as_const(newestTable_))
+        items.push_back(intToText(static_cast<unsigned char>(b)));
+    renderRegisters(items, state_, *超级列表框1);
 }
 
 void MainWindow::onDiscarded(int fault, int detail)

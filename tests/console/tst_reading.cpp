@@ -1,6 +1,7 @@
 #include "consoletest.h"
 #include "ptypeer.h"
 
+#include "console/drawpacer.h"
 #include "console/lampwidget.h"
 #include "session/periodtimer.h"
 #include "console/registerlist.h"
@@ -49,6 +50,7 @@ private slots:
     void tableOutOfDateIsSaidUntilTheNextOne();
     void renderingKeepsTheFocusedRowQuietly();
     void autoRefreshRhythm();
+    void readingsFasterThanTheScreenDrawTheListOnceAFrame();
     void equalPeriodKeepsThePhase();
     void secondsTextThatIsNoNumberStopsWhileTheBoxStaysChecked();
     void periodNeverWraps_data();
@@ -424,6 +426,50 @@ void TestReading::autoRefreshRhythm()
     for (std::size_t i = 1; i < times.size(); ++i)
         QVERIFY2(times[i] - times[i - 1] >= 150, qPrintable(QString::number(times[i] - times[i - 1])));
     QTRY_VERIFY_WITH_TIMEOUT(w->assembly().renderedReplies >= 3, 10000);
+}
+
+// On the shortest period readings come faster than the screen shows them:
+// the list is drawn at most once a frame, every reading still goes out to the
+// log and the trend, and once reading stops the list shows the last answer.
+void TestReading::readingsFasterThanTheScreenDrawTheListOnceAFrame()
+{
+    MainWindow* w = console_->window.get();
+    auto* pacer = w->findChild<DrawPacer*>(QStringLiteral("tablePacer"));
+    QVERIFY(pacer);
+    connectTo(*peer_);
+    int readings = 0;
+    std::uint16_t lastVoltage = 0;
+    connect(&w->session(), &LineSession::reading, this, [&](const MeterReading& reading) {
+        ++readings;
+        lastVoltage = reading.raw(3);
+    });
+    int drawings = 0;
+    QElapsedTimer drawingFor;
+    connect(pacer, &DrawPacer::drawn, this, [&] {
+        if (!drawingFor.isValid())
+            drawingFor.start();
+        ++drawings;
+    });
+    w->隔几秒->selectAll();
+    QTest::keyClicks(w->隔几秒, "0.001");
+    click(w->自动读取选择框);
+    // The meter's voltage moves while it is read, so each answer differs.
+    QElapsedTimer running;
+    running.start();
+    for (std::uint16_t v = 1000; running.elapsed() < 600; ++v) {
+        peer_->setRegister(3, v);
+        QTest::qWait(1);
+    }
+    click(w->自动读取选择框);
+    QTest::qWait(200);
+    QVERIFY(drawingFor.isValid());
+    const qint64 drewForMs = drawingFor.elapsed();
+    const int frame = pacer->frameMs();
+    qInfo("%d readings, %d drawings in %lld ms, a frame %d ms", readings, drawings, drewForMs, frame);
+    QCOMPARE(std::uint64_t(readings), w->assembly().renderedReplies);
+    QVERIFY2(drawings <= drewForMs / frame + 1, "more drawings than frames");
+    QVERIFY2(drawings < readings, "readings came slower than frames: nothing was shown to be held back");
+    QCOMPARE(w->超级列表框1->topLevelItem(3)->text(0), QStringLiteral("%1").arg(lastVoltage, 5, 10, QLatin1Char('0')));
 }
 
 void TestReading::equalPeriodKeepsThePhase()

@@ -1,12 +1,15 @@
 // Automatic reading every 10 ms against a meter on a 115200-baud line, whose
 // values move: every table shown must be one the meter sent (the simulator
 // reports each answer's values), reading must keep its pace in every second of
-// the run, and memory must stay flat. 10 s by default; METER_SOAK_SECONDS sets
-// another duration.
+// the run, and memory must stay flat. The window draws its list at most once a
+// screen frame: every reading still reaches its subscribers, no more tables are
+// drawn than frames went by, and the last one drawn is the newest reading.
+// 10 s by default; METER_SOAK_SECONDS sets another duration.
 
 #include "faultrig.h"
 #include "windowrig.h"
 
+#include "console/drawpacer.h"
 #include "console/registerlist.h"
 #include "modbus/requestframe.h"
 #include "serial/channeltesthook.h"
@@ -49,6 +52,18 @@ void Soak::everyTenMilliseconds()
     std::unique_ptr<HeadlessReader> reader;
     std::unique_ptr<WindowRig> rig;
     QTimer tick;
+    // The window's: every reading its subscribers got, the newest of them, and
+    // the table on screen.
+    std::uint64_t readings = 0;
+    RegisterValues newest{};
+    const auto onScreen = [&rig] {
+        RegisterValues values{};
+        for (int row = 0; row < 42; ++row)
+            values[std::size_t(row)] = std::uint16_t(std::stoul(rig->window->超级列表框1->getCellText(row, 0)));
+        return values;
+    };
+    int frameMs = 0;
+    QElapsedTimer drawing;
 
     if (!withWindow) {
         reader = std::make_unique<HeadlessReader>();
@@ -87,16 +102,16 @@ void Soak::everyTenMilliseconds()
         MainWindow* w = rig->window.get();
         rendered = [w] { return w->assembly().renderedReplies; };
         bad = [w] { return w->assembly().badReplies; };
-        // After the window's own handler: the table is drawn by then (the
-        // window draws once the next request is on the line).
-        QObject::connect(&w->session(), &LineSession::readingReady, [&, w] {
-            if (w->assembly().renderedReplies > shown.size()) {
-                RegisterValues values{};
-                for (int row = 0; row < 42; ++row)
-                    values[std::size_t(row)] = std::uint16_t(std::stoul(w->超级列表框1->getCellText(row, 0)));
-                shown.push_back(values);
-            }
+        QObject::connect(&w->session(), &LineSession::reading, [&](const MeterReading& reading) {
+            ++readings;
+            for (int row = 0; row < 42; ++row)
+                newest[std::size_t(row)] = reading.raw(row);
         });
+        auto* pacer = w->findChild<DrawPacer*>(QStringLiteral("tablePacer"));
+        QVERIFY(pacer);
+        frameMs = pacer->frameMs();
+        QObject::connect(pacer, &DrawPacer::drawn, [&] { shown.push_back(onScreen()); });
+        drawing.start();
         QVERIFY(rig->connectMeter());
         rig->startAutoRead(QStringLiteral("0.01"));
     }
@@ -120,6 +135,7 @@ void Soak::everyTenMilliseconds()
     if (rig)
         rig->window->自动读取选择框->click();
     QTest::qWait(300);
+    const qint64 drawingMs = drawing.isValid() ? drawing.elapsed() : 0;
     SerialChannelTestHook::setBeforeWritePurge({});
 
     // Every table shown is one of the meter's answers, in the order it sent them.
@@ -148,7 +164,16 @@ void Soak::everyTenMilliseconds()
         withWindow ? "window" : "headless", seconds, requests.load(), sent.size(), static_cast<unsigned long long>(rendered()),
         double(rendered()) / seconds, static_cast<unsigned long long>(bad()), wrong, settled, third + 1, peakAfter);
 
-    QCOMPARE(std::uint64_t(shown.size()), rendered());
+    if (rig) {
+        qInfo("window: %zu tables drawn for %llu readings in %lld ms, a frame %d ms", shown.size(),
+              static_cast<unsigned long long>(readings), drawingMs, frameMs);
+        QCOMPARE(readings, rendered());
+        QVERIFY(!shown.empty());
+        QVERIFY2(shown.size() <= std::size_t(drawingMs / frameMs + 1), "more tables drawn than frames");
+        QVERIFY2(onScreen() == newest, "the table on screen is not the newest reading");
+    } else {
+        QCOMPARE(std::uint64_t(shown.size()), rendered());
+    }
     QCOMPARE(wrong, 0);
     // An average hides a window that reads fast and then stops: every second
     // must hold at least a quarter of the run's typical second, and some tables.
