@@ -37,6 +37,14 @@ def start_sim(*options):
     return sim, device
 
 
+def paced_meter(baud):
+    """Options of the meter paced at BAUD for the line-rate figures. Unless
+    --sleeping-meter, it spins instead of sleeping (on its own core, --sim-cpus):
+    asleep it took 150-250 µs more than a meter before each answer's first byte,
+    libmodbus's reads as much as the program's."""
+    return ["--frozen", "--baud", str(baud)] + ([] if args.sleeping_meter else ["--spin"])
+
+
 def stop(sim):
     sim.terminate()
     try:
@@ -178,7 +186,7 @@ def line_rate():
         old_limit = baud / 10 / (8 + 89)
         window, reference = [], []
         for _ in range(runs):
-            sim, device = start_sim("--frozen", "--baud", str(baud))
+            sim, device = start_sim(*paced_meter(baud))
             try:
                 options = {"baud": baud, "period": "0.001", "seconds": seconds, "warmup": 2}
                 if args.turnaround:
@@ -186,7 +194,7 @@ def line_rate():
                 window.append(shipped_program(device, options, seconds))
             finally:
                 stop(sim)
-            sim, device = start_sim("--frozen", "--baud", str(baud))
+            sim, device = start_sim(*paced_meter(baud))
             try:
                 reference.append(fields(run([BIN["libmodbus"], device, str(-seconds)], timeout=seconds + 60)))
             finally:
@@ -217,6 +225,10 @@ def line_rate():
             ("libmodbus " + spread(ref_cpu, "%.3f") + " ms a read") if ref_cpu else "",
             ("%.2f x libmodbus (medians)" % (statistics.median(cpu_per_read) / statistics.median(ref_cpu))) if ref_cpu else "",
             "reader thread %s wake-ups a read" % spread([f["reader_wakes"] / max(1, f["rendered"]) for f in window]))
+        if all(f.get("drawn", -1) >= 0 for f in window):
+            row(section, "the shipped window: the register list drawn a second",
+                spread([f["drawn"] / f["wall_s"] for f in window]) + " drawings/s",
+                "tables " + spread(rates) + "/s", "", "at most one a screen frame (60 Hz offscreen)")
         rates = [f["rendered"] / f["seconds"] for f in reference]
         row(section, "libmodbus back to back", spread(rates) + " reads/s", old_ratio(rates),
             spread([r / limit for r in rates], "%.3f") + " of the limit",
@@ -254,7 +266,7 @@ def cli_rate():
         limit = baud / 10 / (8 + 89 + 3.5)
         results = []
         for i in range(runs):
-            sim, device = start_sim("--frozen", "--baud", str(baud))
+            sim, device = start_sim(*paced_meter(baud))
             try:
                 results.append(cli_log(device, baud, seconds, os.path.join(folder, "paced-%d-%d.csv" % (baud, i))))
             finally:
@@ -446,6 +458,8 @@ def main():
                         help="length of each line-rate run (default 20, 5 with --quick)")
     parser.add_argument("--cpus", default="", help="run the programs measured with taskset -c CPUS")
     parser.add_argument("--sim-cpus", default="", help="run the simulated meter with taskset -c CPUS")
+    parser.add_argument("--sleeping-meter", action="store_true",
+                        help="the paced meter sleeps between bytes, as before the meter could spin")
     parser.add_argument("--turnaround", action="store_true",
                         help="also time the window's cycle from its own line times (a call more for every byte)")
     args = parser.parse_args()

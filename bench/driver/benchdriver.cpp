@@ -8,9 +8,10 @@
 // box, how long to measure after a warm-up, and where to write one line of
 // results (log=1 also ticks the measurement log):
 //   shown_ns=T cpu_s=S wall_s=S hwm_kb=N requests=N rendered=N discarded=N
-//   lost=N ui_cpu_s=S ui_wakes=N reader_cpu_s=S reader_wakes=N per_second=a,b,...
+//   lost=N ui_cpu_s=S ui_wakes=N reader_cpu_s=S reader_wakes=N drawn=N per_second=a,b,...
 // (the user-interface and reader threads' CPU and the times each went to
-// sleep and was woken, over the measured seconds).
+// sleep and was woken, over the measured seconds; drawn: the register list's
+// drawings, -1 in a program that draws it with every table).
 // then closes the window, so the program exits as after a click on close.
 // Without period the window is only shown and closed again (start-up figure),
 // after idle=S seconds if given.
@@ -116,6 +117,11 @@ public slots:
             ++requests_;
     }
     void onLost() { ++lost_; }
+    void onDrawn()
+    {
+        if (measuring_)
+            ++drawn_;
+    }
     void onBytes(const QByteArray&, qint64 lineTimeUs)
     {
         if (firstByteUs_ < 0)
@@ -192,6 +198,10 @@ private:
         }
         if (QObject* channel = window_->findChild<QObject*>(QStringLiteral("端口1")))
             listen(channel, "deviceLost", "onLost()");
+        if (QObject* pacer = window_->findChild<QObject*>(QStringLiteral("tablePacer"))) {
+            drawn_ = 0;
+            listen(pacer, "drawn", "onDrawn()");
+        }
         if (options_.contains(QStringLiteral("baud"))) {
             auto* bauds = window_->findChild<QComboBox*>(QStringLiteral("波特率"));
             bauds->setCurrentIndex(bauds->findText(options_.value(QStringLiteral("baud"))));
@@ -301,11 +311,12 @@ private:
                                  .arg(rendered_)
                                  .arg(discarded_)
                                  .arg(lost_)
-                             + QStringLiteral("ui_cpu_s=%1 ui_wakes=%2 reader_cpu_s=%3 reader_wakes=%4 per_second=%5\n")
+                             + QStringLiteral("ui_cpu_s=%1 ui_wakes=%2 reader_cpu_s=%3 reader_wakes=%4 drawn=%5 per_second=%6\n")
                                    .arg(double(ui.cpuNs - uiAtStart_.cpuNs) / 1e9, 0, 'f', 4)
                                    .arg(ui.wakes - uiAtStart_.wakes)
                                    .arg(double(reader.cpuNs - readerAtStart_.cpuNs) / 1e9, 0, 'f', 4)
                                    .arg(reader.wakes - readerAtStart_.wakes)
+                                   .arg(drawn_)
                                    .arg(seconds.join(QLatin1Char(',')));
         QString cycleLine;
         if (prefilledNs_ > 0)
@@ -347,6 +358,7 @@ private:
     long long rendered_ = 0;
     long long discarded_ = 0;
     long long lost_ = 0;
+    long long drawn_ = -1;
     qint64 sentUs_ = -1;
     qint64 firstByteUs_ = -1;
     qint64 lastByteUs_ = -1;
