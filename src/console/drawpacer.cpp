@@ -39,15 +39,14 @@ int DrawPacer::frameMs() const
 
 void DrawPacer::ask()
 {
-    // The drawing that waits for its frame draws the newest there is then.
-    if (frame_.isActive())
-        return;
     const int frame = frameMs();
     if (!sinceDraw_.isValid() || sinceDraw_.elapsed() >= frame) {
+        frame_.stop();
         drawNow();
         return;
     }
-    frame_.start(int(frame - sinceDraw_.elapsed()));
+    if (!frame_.isActive())
+        frame_.start(int(2 * frame - sinceDraw_.elapsed()));
 }
 
 void DrawPacer::cancel()
@@ -57,7 +56,7 @@ void DrawPacer::cancel()
 
 void DrawPacer::frameOver()
 {
-    // A coarse timer may fire a little early.
+    // A coarse timer may fire a little early, never a frame early.
     const qint64 left = frameMs() - sinceDraw_.elapsed();
     if (left > 0) {
         frame_.start(int(left));

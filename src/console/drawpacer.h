@@ -9,9 +9,12 @@
 #include <functional>
 
 // Draws at most once a frame of the screen a widget is on. Asked when the last
-// drawing is a frame or more ago, it draws at once; asked sooner, it draws once
-// when that frame is over, with whatever is newest by then. What was asked for
-// last is always drawn: nothing stale stays on screen.
+// drawing is a frame or more ago, it draws at once; asked sooner, it leaves the
+// drawing to the next call a frame or more after the last drawing, or, when
+// none comes, draws two frames after it. Either way with what is newest then:
+// nothing stale stays on screen. The readings ask right after the next request
+// went out, so a drawing never holds one up; one drawn by a timer could fall
+// on the end of an answer and delay the request after it.
 class DrawPacer : public QObject {
     Q_OBJECT
 public:

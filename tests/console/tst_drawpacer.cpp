@@ -24,17 +24,33 @@ private slots:
 
 namespace {
 
-// Draws whatever value is newest when called, and when.
+// A pacer that draws whatever value is newest when it draws, and records when.
 struct Canvas {
+    QWidget widget;
     int newest = 0;
     std::vector<int> drawnValues;
     std::vector<qint64> drawnAtNs;
+    // Of each drawing: whether it was drawn within a call to ask(), and the
+    // time of the last call before it.
+    std::vector<bool> drawnInAsk;
+    std::vector<qint64> lastAskNs;
+    bool asking = false;
+    qint64 askedAtNs = -1;
     QElapsedTimer clock;
+    DrawPacer pacer{&widget, [this] {
+                        drawnValues.push_back(newest);
+                        drawnAtNs.push_back(clock.nsecsElapsed());
+                        drawnInAsk.push_back(asking);
+                        lastAskNs.push_back(askedAtNs);
+                    }};
     Canvas() { clock.start(); }
-    void draw()
+    void ask(int value)
     {
-        drawnValues.push_back(newest);
-        drawnAtNs.push_back(clock.nsecsElapsed());
+        newest = value;
+        askedAtNs = clock.nsecsElapsed();
+        asking = true;
+        pacer.ask();
+        asking = false;
     }
 };
 
@@ -69,25 +85,24 @@ void TestDrawPacer::frameFollowsTheRefreshRate()
 
 // Asked far more often than the screen shows (every few microseconds for
 // 300 ms), it draws while the asking goes on, never two drawings within a
-// frame, and the last drawing shows the last value asked for.
+// frame, and the last drawing shows the last value asked for. It draws from a
+// timer only once the asking has paused for a frame: a reading asks right
+// after its next request went out, the one moment a drawing holds nothing up.
 void TestDrawPacer::readingsFasterThanFramesDrawOncePerFrameEndingWithTheNewest()
 {
-    QWidget widget;
     Canvas canvas;
-    DrawPacer pacer(&widget, [&] { canvas.draw(); });
-    const int frame = pacer.frameMs();
+    const int frame = canvas.pacer.frameMs();
     QVERIFY(frame >= 1);
 
     int asked = 0;
     QElapsedTimer running;
     running.start();
     while (running.elapsed() < 300) {
-        canvas.newest = ++asked;
-        pacer.ask();
+        canvas.ask(++asked);
         QCoreApplication::processEvents();
     }
     QTRY_COMPARE(canvas.drawnValues.back(), asked);
-    QVERIFY(!pacer.waiting());
+    QVERIFY(!canvas.pacer.waiting());
 
     QVERIFY2(canvas.drawnValues.size() >= 3, qPrintable(QString::number(canvas.drawnValues.size())));
     QVERIFY(canvas.drawnValues.size() < std::size_t(asked) / 10);
@@ -97,6 +112,14 @@ void TestDrawPacer::readingsFasterThanFramesDrawOncePerFrameEndingWithTheNewest(
                                                       .arg(i - 1).arg(i).arg(gapMs).arg(frame)));
         QVERIFY(canvas.drawnValues[i] > canvas.drawnValues[i - 1]);
     }
+    for (std::size_t i = 0; i < canvas.drawnAtNs.size(); ++i) {
+        if (canvas.drawnInAsk[i])
+            continue;
+        const double pausedMs = double(canvas.drawnAtNs[i] - canvas.lastAskNs[i]) / 1e6;
+        QVERIFY2(pausedMs >= frame, qPrintable(QStringLiteral("drawing %1 by the timer %2 ms after a call to ask()")
+                                                   .arg(i).arg(pausedMs)));
+    }
+    QVERIFY(!canvas.drawnInAsk.back());
 
     // Nothing new asked: nothing more drawn.
     const std::size_t drawings = canvas.drawnValues.size();
@@ -106,37 +129,28 @@ void TestDrawPacer::readingsFasterThanFramesDrawOncePerFrameEndingWithTheNewest(
 
 void TestDrawPacer::askAfterAQuietFrameDrawsAtOnce()
 {
-    QWidget widget;
     Canvas canvas;
-    DrawPacer pacer(&widget, [&] { canvas.draw(); });
-    canvas.newest = 1;
-    pacer.ask();
+    canvas.ask(1);
     QCOMPARE(canvas.drawnValues, std::vector<int>{1});
-    QTest::qWait(2 * pacer.frameMs());
-    canvas.newest = 2;
-    pacer.ask();
+    QTest::qWait(2 * canvas.pacer.frameMs());
+    canvas.ask(2);
     // Within the call: a reading a frame after the last drawing is not held back.
     QCOMPARE(canvas.drawnValues, (std::vector<int>{1, 2}));
-    QVERIFY(!pacer.waiting());
+    QVERIFY(!canvas.pacer.waiting());
 }
 
 void TestDrawPacer::cancelDropsTheWaitingDrawing()
 {
-    QWidget widget;
     Canvas canvas;
-    DrawPacer pacer(&widget, [&] { canvas.draw(); });
-    canvas.newest = 1;
-    pacer.ask();
-    canvas.newest = 2;
-    pacer.ask();
-    if (!pacer.waiting())
+    canvas.ask(1);
+    canvas.ask(2);
+    if (!canvas.pacer.waiting())
         QSKIP("the machine took a whole frame between two calls");
-    pacer.cancel();
-    QTest::qWait(3 * pacer.frameMs());
+    canvas.pacer.cancel();
+    QTest::qWait(3 * canvas.pacer.frameMs());
     QCOMPARE(canvas.drawnValues, std::vector<int>{1});
     // And it draws again when asked.
-    canvas.newest = 3;
-    pacer.ask();
+    canvas.ask(3);
     QCOMPARE(canvas.drawnValues, (std::vector<int>{1, 3}));
 }
 
