@@ -198,9 +198,11 @@ private:
         }
         if (QObject* channel = window_->findChild<QObject*>(QStringLiteral("端口1")))
             listen(channel, "deviceLost", "onLost()");
-        if (QObject* pacer = window_->findChild<QObject*>(QStringLiteral("tablePacer"))) {
-            drawn_ = 0;
-            listen(pacer, "drawn", "onDrawn()");
+        for (QObject* child : window_->children()) {
+            if (child->inherits("DrawPacer")) {
+                drawn_ = 0;
+                listen(child, "drawn", "onDrawn()");
+            }
         }
         if (options_.contains(QStringLiteral("baud"))) {
             auto* bauds = window_->findChild<QComboBox*>(QStringLiteral("波特率"));

@@ -184,7 +184,6 @@ MainWindow::MainWindow(AppState& state, QWidget* parent)
     connect(session_, &LineSession::readAsked, this, &MainWindow::onReadAsked);
     connect(session_, &LineSession::reading, this, &MainWindow::onReading);
     tablePacer_ = new DrawPacer(this, [this] { drawNewestTable(); }, this);
-    tablePacer_->setObjectName(QStringLiteral("tablePacer"));
     connect(session_, &LineSession::readingReady, this, &MainWindow::onReadingReady);
     connect(session_, &LineSession::replyDiscarded, this, &MainWindow::onDiscarded);
     connect(session_, &LineSession::replyDiscarded, this, &MainWindow::replyDiscarded);

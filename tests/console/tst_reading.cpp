@@ -434,7 +434,7 @@ void TestReading::autoRefreshRhythm()
 void TestReading::readingsFasterThanTheScreenDrawTheListOnceAFrame()
 {
     MainWindow* w = console_->window.get();
-    auto* pacer = w->findChild<DrawPacer*>(QStringLiteral("tablePacer"));
+    auto* pacer = w->findChild<DrawPacer*>();
     QVERIFY(pacer);
     connectTo(*peer_);
     int readings = 0;

@@ -107,7 +107,7 @@ void Soak::everyTenMilliseconds()
             for (int row = 0; row < 42; ++row)
                 newest[std::size_t(row)] = reading.raw(row);
         });
-        auto* pacer = w->findChild<DrawPacer*>(QStringLiteral("tablePacer"));
+        auto* pacer = w->findChild<DrawPacer*>();
         QVERIFY(pacer);
         frameMs = pacer->frameMs();
         QObject::connect(pacer, &DrawPacer::drawn, [&] { shown.push_back(onScreen()); });
