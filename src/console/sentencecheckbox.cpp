@@ -1,18 +1,30 @@
 #include "console/sentencecheckbox.h"
 
-#include <QRegularExpression>
 #include <QStyleOptionButton>
 #include <QStylePainter>
 
 #include <algorithm>
+#include <utility>
 
 namespace {
 
-// The blanks that stand for the control; a single blank is part of the sentence.
-const QRegularExpression& gap()
+// The blanks that stand for the control, [start, end) of the first run of two
+// or more; a single blank is part of the sentence. {-1, -1} when there is none.
+// A scan, not a regular expression: the caption is measured at the start, and
+// the pattern's compilation and the library behind it cost more than the rest.
+std::pair<qsizetype, qsizetype> gap(const QString& text)
 {
-    static const QRegularExpression pattern(QStringLiteral(" {2,}"));
-    return pattern;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (text[i] != QLatin1Char(' '))
+            continue;
+        qsizetype end = i;
+        while (end < text.size() && text[end] == QLatin1Char(' '))
+            ++end;
+        if (end - i >= 2)
+            return {i, end};
+        i = end;
+    }
+    return {-1, -1};
 }
 
 } // namespace
@@ -31,14 +43,14 @@ void SentenceCheckBox::setInsert(QWidget* insert, int preferredLeft)
 
 QString SentenceCheckBox::textBefore() const
 {
-    const QRegularExpressionMatch match = gap().match(text());
-    return match.hasMatch() ? text().left(match.capturedStart()) : text();
+    const auto [start, end] = gap(text());
+    return start >= 0 ? text().left(start) : text();
 }
 
 QString SentenceCheckBox::textAfter() const
 {
-    const QRegularExpressionMatch match = gap().match(text());
-    return match.hasMatch() ? text().mid(match.capturedEnd()) : QString();
+    const auto [start, end] = gap(text());
+    return start >= 0 ? text().mid(end) : QString();
 }
 
 QRect SentenceCheckBox::contentsRect() const
