@@ -17,7 +17,8 @@
 #include <QSaveFile>
 #include <QScrollBar>
 #include <QStyledItemDelegate>
-#include <QTextLayout>
+#include <QStaticText>
+#include <QTextOption>
 #include <QStandardPaths>
 #include <QTableView>
 #include <QVBoxLayout>
@@ -35,11 +36,12 @@ W* named(W* widget, const char* name)
     return widget;
 }
 
-// Draws a cell's text from a layout kept for it. The style lays a text out
-// and shapes it (Chinese through fallback fonts) three times a paint, to size
-// it, to see whether it must be cut for "…" and to draw it; a line is painted
-// several times as it becomes complete and as it scrolls, and its texts do
-// not change. The rest of the cell is the style's, as the layout is.
+// Draws a cell's text from a static text kept for it. The style lays a text
+// out and shapes it (Chinese through fallback fonts) three times a paint, to
+// size it, to see whether it must be cut for "…" and to draw it; a line is
+// painted several times as it becomes complete and as it scrolls, and most
+// of its texts are those of the lines before. The rest of the cell is the
+// style's, and the text lands on the same pixels.
 class KeptTextDelegate final : public QStyledItemDelegate {
 public:
     using QStyledItemDelegate::QStyledItemDelegate;
@@ -89,12 +91,13 @@ private:
         painter->save();
         painter->setClipRect(opt.rect);
         painter->setPen(colour);
-        laid.layout->draw(painter, QPointF(rect.topLeft()) + laid.offset);
+        painter->setFont(opt.font);
+        painter->drawStaticText(QPointF(rect.topLeft()) + laid.offset, laid.layout);
         painter->restore();
     }
 
     struct Laid {
-        std::shared_ptr<QTextLayout> layout;
+        QStaticText layout;
         QPointF offset; // of the text's top left from the rectangle's
     };
 
@@ -115,23 +118,16 @@ private:
         const QString shown = metrics.horizontalAdvance(text) > rect.width()
                                   ? metrics.elidedText(text, opt.textElideMode, rect.width())
                                   : text;
-        auto layout = std::make_shared<QTextLayout>(shown, opt.font);
+        QStaticText layout(shown);
+        layout.setTextFormat(Qt::PlainText);
         QTextOption textOption;
         textOption.setWrapMode(QTextOption::ManualWrap);
         textOption.setTextDirection(opt.direction);
         textOption.setAlignment(QStyle::visualAlignment(opt.direction, opt.displayAlignment));
-        layout->setTextOption(textOption);
-        layout->beginLayout();
-        QTextLine line = layout->createLine();
-        double width = 0;
-        if (line.isValid()) {
-            line.setLineWidth(rect.width());
-            line.setPosition(QPointF(0, 0));
-            width = line.naturalTextWidth();
-        }
-        layout->endLayout();
-        const QSizeF size(width, line.isValid() ? line.height() : 0);
-        const QRectF placed = QStyle::alignedRect(opt.direction, opt.displayAlignment, size.toSize(), QRect(QPoint(), rect.size()));
+        layout.setTextOption(textOption);
+        layout.prepare(QTransform(), opt.font);
+        const QRectF placed = QStyle::alignedRect(opt.direction, opt.displayAlignment, layout.size().toSize(),
+                                                  QRect(QPoint(), rect.size()));
         return laid_.emplace(key, Laid{std::move(layout), QPointF(0, placed.top())}).first->second;
     }
 
