@@ -171,7 +171,9 @@ void TestMonitorPaint::cellsLookAsTheStyleDrawsThem()
         capture_->noAnswer(lineTimeNowUs(), 500);
     }
     window_->captureChanged();
-    QTRY_VERIFY(window_->model()->rowCount() >= 6);
+    // Every line made and shown, nothing more to come between the pictures.
+    QTRY_COMPARE(window_->model()->rowCount(), 9);
+    QTRY_VERIFY(!window_->refreshPending());
     QTableView* view = window_->view;
     if (meaningRoom >= 0) {
         view->horizontalHeader()->setStretchLastSection(false);
