@@ -40,8 +40,8 @@ def start_sim(*options):
 def paced_meter(baud):
     """Options of the meter paced at BAUD for the line-rate figures. Unless
     --sleeping-meter, it spins instead of sleeping (on its own core, --sim-cpus):
-    asleep it took 150-250 µs more than a meter before each answer's first byte,
-    libmodbus's reads as much as the program's."""
+    asleep it took about 50 µs longer before each answer's first byte (160 µs
+    before its pacing was corrected), libmodbus's reads as much as the program's."""
     return ["--frozen", "--baud", str(baud)] + ([] if args.sleeping_meter else ["--spin"])
 
 
