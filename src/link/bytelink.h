@@ -36,6 +36,10 @@ public:
     // The time one character takes on the line (10 bits), 0 where the line
     // has no character time of its own (a socket).
     virtual qint64 charTimeUs() const = 0;
+    // Whether received bytes are handed over only once a reply is whole or
+    // the line has gone quiet, not as they come: then no byte of an answer
+    // shows before the request and the whole reply have crossed the line.
+    virtual bool handsOverWholeReplies() const { return false; }
 
     // Why the last open() failed, as a fact and in the system's words.
     virtual OpenFailure lastOpenFailure() const = 0;

@@ -114,6 +114,11 @@ qint64 PortLink::charTimeUs() const
     return active().charTimeUs();
 }
 
+bool PortLink::handsOverWholeReplies() const
+{
+    return active().handsOverWholeReplies();
+}
+
 ByteLink::OpenFailure PortLink::lastOpenFailure() const
 {
     return active().lastOpenFailure();

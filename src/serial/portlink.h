@@ -30,6 +30,7 @@ public:
     bool isOpen() const override;
     bool send(const QByteArray& bytes, qint64 quietUs) override;
     qint64 charTimeUs() const override;
+    bool handsOverWholeReplies() const override;
     OpenFailure lastOpenFailure() const override;
     QString lastOpenError() const override;
     QString deviceName() const override;

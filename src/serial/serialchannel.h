@@ -57,6 +57,8 @@ public:
     bool enqueue(const QByteArray& bytes, qint64 quietUs) override;
     // Of the line as opened; 0 while closed.
     qint64 charTimeUs() const override;
+    // The reader hands bytes over at the quiet after them or a whole read reply.
+    bool handsOverWholeReplies() const override { return true; }
 
     OpenFailure lastOpenFailure() const override { return lastOpenFailure_; }
     QString lastOpenError() const override { return lastOpenError_; }

@@ -3,6 +3,7 @@
 #include "app/appstate.h"
 #include "modbus/requestframe.h"
 #include "modbus/writeanswer.h"
+#include "registers/registercount.h"
 #include "registers/renderregisters.h"
 #include "session/periodtimer.h"
 
@@ -79,6 +80,19 @@ void LineSession::setRefreshTimer(PeriodTimer* timer)
 StatusLamp& LineSession::lamp() const
 {
     return *lamp_;
+}
+
+int LineSession::firstAnswerWaitMs(qsizetype requestBytes) const
+{
+    if (!link_.handsOverWholeReplies())
+        return responseTimeoutMs_;
+    // A timeout shorter than the request, the longest reply and the quiet
+    // after it on this line would end every read before its reply is handed
+    // over (at 9600 baud a read is 101 ms on the line).
+    constexpr qint64 HandOverSlackUs = 10'000;
+    const qint64 lineUs = link_.charTimeUs() * (requestBytes + MeterRegisters::ReadReplyLength)
+                          + 2 * link_.charTimeUs() * FrameGapTenthChars / 10 + HandOverSlackUs;
+    return int(std::max<qint64>(responseTimeoutMs_, (lineUs + 999) / 1000));
 }
 
 qint64 LineSession::quietBeforeRequestUs() const
@@ -229,7 +243,7 @@ bool LineSession::transmit(const QByteArray& bytes)
         awaitingAnswer_ = true;
         answerOverdue_ = false;
         sinceRequest_.start();
-        answerWatch_.start(responseTimeoutMs_);
+        answerWatch_.start(firstAnswerWaitMs(bytes.size()));
     }
     return sent;
 }

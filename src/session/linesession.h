@@ -79,6 +79,11 @@ public:
     // unless set; at least 1).
     void setResponseTimeoutMs(int ms) { responseTimeoutMs_ = ms < 1 ? 1 : ms; }
     int responseTimeoutMs() const { return responseTimeoutMs_; }
+    // What a request of this many bytes waits for the first byte of its
+    // answer: the response timeout, but never less than the line takes to
+    // carry the request and a whole reply where the link hands over only
+    // whole replies.
+    int firstAnswerWaitMs(qsizetype requestBytes) const;
 
     bool open();
     void close();

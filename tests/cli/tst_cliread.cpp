@@ -232,6 +232,13 @@ void TestCliRead::exitCodes_data()
                                   << "No answer";
     QTest::newRow("meter at another id") << QStringList{"--id", "5"} << false
                                          << QStringList{"--id", "6", "--timeout", "300"} << 3 << "No answer";
+    // A read is 101 ms on a 9600-baud line and is handed over whole: a shorter timeout still waits for it.
+    QTest::newRow("9600 baud, --timeout 50") << QStringList{"--frozen", "--baud", "9600"} << false
+                                             << QStringList{"--baud", "9600", "--timeout", "50", "--format", "json"} << 0
+                                             << "";
+    QTest::newRow("9600 baud, --timeout 50, silent meter") << QStringList{"--silent", "--baud", "9600"} << false
+                                                           << QStringList{"--baud", "9600", "--timeout", "50"} << 3
+                                                           << "No answer";
     QTest::newRow("bad CRC only") << QStringList{"--corrupt-crc-every", "1"} << false << QStringList{} << 3 << "CRC";
     QTest::newRow("exception 02") << QStringList{"--exception", "2"} << false << QStringList{} << 4
                                   << "exception code 02";
