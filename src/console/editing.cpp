@@ -5,6 +5,7 @@
 #include "app/settingkeys.h"
 #include "console/registerlist.h"
 #include "console/statusnotes.h"
+#include "multimeter/multimetercontrols.h"
 #include "registers/editvalue.h"
 #include "registers/writelimit.h"
 #include "session/linesession.h"
@@ -26,6 +27,7 @@ void MainWindow::onEditBegin(int row)
     if (时钟2->period() > 0)
         showStatus(QStringLiteral("editing"), [] { return tr("正在编辑：自动刷新已暂停，编辑结束后继续"); });
     时钟2->setPeriod(0);
+    multiMeter->setEditing(true);
     state_.editing = 1;
     state_.replyReady = 0;
     state_.replyCount = 0;
@@ -56,6 +58,7 @@ void MainWindow::onListGotFocus()
     if (state_.editing != 1)
         return;
     commitEdit();
+    multiMeter->setEditing(false);
     时钟1->setPeriod(FollowUpDelayMs);
 }
 

@@ -85,6 +85,17 @@ void MultiMeterControls::setSelected(int deviceId)
     poller_->setSelected(deviceId);
 }
 
+void MultiMeterControls::setEditing(bool on)
+{
+    if (on == editing_)
+        return;
+    editing_ = on;
+    if (on)
+        poller_->hold();
+    else
+        poller_->release();
+}
+
 bool MultiMeterControls::shows(int deviceId) const
 {
     return !active() || deviceId == poller_->selected();

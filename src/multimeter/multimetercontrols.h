@@ -41,6 +41,10 @@ public:
 
     // The meter of the main window's device-ID list.
     void setSelected(int deviceId);
+    // A cell is being edited: no round's request goes out until it is
+    // committed, as a read would end the edit's hold on the reply assembly
+    // and its write would never be made.
+    void setEditing(bool on);
     // Whether a table of this device is the one the main window shows.
     bool shows(int deviceId) const;
     // The latest table of a listed meter, from the poll; null before one.
@@ -83,5 +87,6 @@ private:
     QPointer<MultiMeterWindow> window_;
     std::function<int()> period_;
     bool singleRound_ = false;
+    bool editing_ = false;
     QTimer ages_;
 };
