@@ -54,6 +54,9 @@ std::int64_t labelTime(const QString& label)
     return QDateTime(QDate(2026, 12, 22), time).toMSecsSinceEpoch();
 }
 
+// The round times of "1分钟" at 08:00:02.
+const QStringList MinuteLabelsAt0802{"07:59:10", "07:59:20", "07:59:30", "07:59:40", "07:59:50", "08:00:00"};
+
 // Voltage, current, power, temperature.
 const std::array<int, TrendChannelCount> TableDecimals{2, 3, 1, 1};
 
@@ -106,6 +109,8 @@ private slots:
 
 private:
     void show();
+    // Shows "1分钟" at 08:00:02, with MinuteLabelsAt0802 under the strips.
+    void showMinuteAt0802();
     QTemporaryDir folder_;
     QString imageFolder_;
     std::unique_ptr<TrendHistory> history_;
@@ -140,6 +145,14 @@ void TestTrendWindow::show()
     window_->show();
     QVERIFY(QTest::qWaitForWindowExposed(window_.get()));
     window_->redraw();
+}
+
+void TestTrendWindow::showMinuteAt0802()
+{
+    now_ = at(8, 0, 2);
+    show();
+    window_->setSpan(TrendSpan::OneMinute);
+    QCOMPARE(timeLabels(window_->strips[3]), MinuteLabelsAt0802);
 }
 
 void TestTrendWindow::readoutsOfTheVisibleSpan()
@@ -797,13 +810,12 @@ void TestTrendWindow::cursorLineInEveryStrip()
 // slide that keeps the same round times keeps their labels.
 void TestTrendWindow::clockAloneRedrawsOnceASecondKeepingLabels()
 {
-    now_ = at(8, 0, 2);
     history_->append(at(7, 59, 50), {12, 1, 1, 1});
-    show();
-    window_->setSpan(TrendSpan::OneMinute);
+    showMinuteAt0802();
+    if (QTest::currentTestFailed())
+        return;
     const TrendStrip* strip = window_->strips[3];
-    const QStringList labels{"07:59:10", "07:59:20", "07:59:30", "07:59:40", "07:59:50", "08:00:00"};
-    QCOMPARE(timeLabels(strip), labels);
+    const QStringList& labels = MinuteLabelsAt0802;
     const std::uint64_t redraws = window_->redraws();
     const std::uint64_t rebuilds = strip->tickRebuilds();
     const std::int64_t columnMs = window_->drawnRange().columnMs;
@@ -878,12 +890,10 @@ void TestTrendWindow::wakesOnlyWhenTheViewCanChange()
 
 void TestTrendWindow::emptyViewMovesAtRoundTimesOnly()
 {
-    now_ = at(8, 0, 2);
-    show();
-    window_->setSpan(TrendSpan::OneMinute);
+    showMinuteAt0802();
+    if (QTest::currentTestFailed())
+        return;
     const TrendStrip* strip = window_->strips[3];
-    const QStringList labels{"07:59:10", "07:59:20", "07:59:30", "07:59:40", "07:59:50", "08:00:00"};
-    QCOMPARE(timeLabels(strip), labels);
     const std::uint64_t redraws = window_->redraws();
     // Five seconds on the same round times show: nothing is drawn.
     now_ = at(8, 0, 5);
