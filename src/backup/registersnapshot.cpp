@@ -59,11 +59,3 @@ std::string serialText(const MemoryTable& table)
 {
     return table.getCellText(38, 1) + table.getCellText(39, 1) + " " + table.getCellText(40, 1);
 }
-
-std::string englishSerialText(const MemoryTable& table)
-{
-    const auto english = [&](int row) {
-        return englishValueText(row, ConversionRules::textToInt(table.getCellText(row, 0)));
-    };
-    return english(38) + " " + english(39) + " " + table.getCellText(40, 1);
-}

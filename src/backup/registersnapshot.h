@@ -2,6 +2,7 @@
 
 #include "registers/memorytable.h"
 #include "registers/registercount.h"
+#include "registers/renderregisters.h"
 
 #include <array>
 #include <cstdint>
@@ -27,5 +28,4 @@ std::string shownText(const MemoryTable& table, int row, bool english);
 // The serial number as the table shows it: registers 38 and 39 read together
 // (year, month, day, batch), then register 40.
 std::string serialText(const MemoryTable& table);
-// The same in the English window's words ("2021-09 day 28 #3 01234").
-std::string englishSerialText(const MemoryTable& table);
+// The same in the English window's words: englishSerialText (registers/renderregisters.h).

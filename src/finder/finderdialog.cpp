@@ -3,6 +3,7 @@
 #include "finder/portdiscovery.h"
 #include "finder/scanorder.h"
 #include "link/portaddress.h"
+#include "texts/language.h"
 
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -502,7 +503,7 @@ QString FinderDialog::findText(const MeterFind& find)
         return tr("异常应答，代码 %1").arg(find.exceptionCode);
     if (find.kind == AnswerKind::ReadReply)
         return tr("Modbus 设备，但不是本仪表的应答");
-    return find.serialNumber;
+    return Language::isEnglish() ? find.englishSerialNumber : find.serialNumber;
 }
 
 void FinderDialog::onTrying(const ScanPort& port, int baud, int deviceId)

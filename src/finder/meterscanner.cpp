@@ -383,8 +383,10 @@ void MeterScanner::onByte(int value)
     find.deviceId = id;
     find.kind = answer.kind;
     find.exceptionCode = answer.exceptionCode;
-    if (answer.kind == AnswerKind::MeterReply)
+    if (answer.kind == AnswerKind::MeterReply) {
         find.serialNumber = QString::fromStdString(serialNumberText(received_.data() + answer.offset));
+        find.englishSerialNumber = QString::fromStdString(englishSerialNumberText(received_.data() + answer.offset));
+    }
     candidate_ = find;
     // From the event loop, as a find is made inside the channel's delivery.
     phase_ = Phase::Idle;

@@ -56,6 +56,7 @@ struct MeterFind {
     AnswerKind kind = AnswerKind::None;
     int exceptionCode = 0;
     QString serialNumber; // for a meter reply only
+    QString englishSerialNumber; // the same in the English window's words
 };
 
 // Sends one read request per combination on a channel of its own (opened

@@ -9,7 +9,9 @@
 
 #include <vector>
 
-std::string serialNumberText(const std::uint8_t* reply)
+namespace {
+
+MemoryTable renderedReply(const std::uint8_t* reply)
 {
     using namespace ConversionRules;
     // A workspace for the rendering only: the program's own state must not take
@@ -22,5 +24,19 @@ std::string serialNumberText(const std::uint8_t* reply)
         items.push_back(intToText(reply[k]));
     MemoryTable table;
     renderRegisters(items, workspace, table);
-    return joinText(table.getCellText(38, 1), " ", table.getCellText(39, 1), " ", table.getCellText(40, 1));
+    return table;
+}
+
+} // namespace
+
+std::string serialNumberText(const std::uint8_t* reply)
+{
+    const MemoryTable table = renderedReply(reply);
+    return ConversionRules::joinText(table.getCellText(38, 1), " ", table.getCellText(39, 1), " ",
+                                     table.getCellText(40, 1));
+}
+
+std::string englishSerialNumberText(const std::uint8_t* reply)
+{
+    return englishSerialText(renderedReply(reply));
 }

@@ -191,3 +191,11 @@ std::string englishValueText(int reg, std::int32_t raw)
         return {};
     }
 }
+
+std::string englishSerialText(const RegisterTable& table)
+{
+    const auto english = [&](int row) {
+        return englishValueText(row, ConversionRules::textToInt(table.getCellText(row, 0)));
+    };
+    return english(38) + " " + english(39) + " " + table.getCellText(40, 1);
+}

@@ -24,3 +24,5 @@ void applyDecimalsRegister(std::vector<std::string>& decimals, std::int32_t reg2
 // the same in both languages. The rendering itself, and so the log, the
 // backup file and what the table holds, stays Chinese.
 std::string englishValueText(int reg, std::int32_t raw);
+// The serial number of a rendered table in those words ("2021-09 day 28 #3 01234").
+std::string englishSerialText(const RegisterTable& table);

@@ -161,6 +161,11 @@ void TestFinderDialog::findsTheMeterAndUsesIt()
     QCOMPARE(row->text(1), QStringLiteral("38400"));
     QCOMPARE(row->text(2), QStringLiteral("17"));
     QCOMPARE(row->text(3), QStringLiteral("2021年9月 28日:3 01234"));
+    // The English window words the serial number as its table does, and back.
+    click(console->languageButton);
+    QTRY_COMPARE(row->text(3), QStringLiteral("2021-09 day 28 #3 01234"));
+    click(console->languageButton);
+    QTRY_COMPARE(row->text(3), QStringLiteral("2021年9月 28日:3 01234"));
     // Nothing in the window changed yet.
     QCOMPARE(console->波特率->currentText(), QStringLiteral("9600"));
     QCOMPARE(console->设备ID->currentText(), QStringLiteral("1"));
