@@ -4,9 +4,11 @@
 #include <QEvent>
 #include <QKeyEvent>
 #include <QPushButton>
+#include <QScreen>
 #include <QSettings>
 #include <QShortcut>
 #include <QWidget>
+#include <QWindow>
 
 #include <algorithm>
 
@@ -51,6 +53,7 @@ void ToolWindows::adopt(QWidget* window)
     const QByteArray place = settings_.value(settingKey(window)).toByteArray();
     if (!place.isEmpty())
         window->restoreGeometry(place);
+    fitOnScreen(window);
     if (!qobject_cast<QDialog*>(window)) {
         auto* close = new QShortcut(QKeySequence(Qt::Key_Escape), window);
         close->setContext(Qt::WindowShortcut);
@@ -58,6 +61,38 @@ void ToolWindows::adopt(QWidget* window)
     }
     window->installEventFilter(this);
     watchButtons(*window);
+}
+
+void ToolWindows::fitOnScreen(QWidget* window) const
+{
+    const QScreen* screen = main_.screen();
+    if (!screen)
+        return;
+    const QRect available = screen->availableGeometry();
+    // The new window's frame is not known before it shows: the main window's,
+    // from the same window manager, stands in for it.
+    const QMargins frame = main_.windowHandle() ? main_.windowHandle()->frameMargins() : QMargins();
+    const QSize room = available.size().shrunkBy(frame);
+    // Not resized yet, it would show at its size hint.
+    const QSize wanted = window->testAttribute(Qt::WA_Resized) ? window->size() : window->sizeHint();
+    if (!wanted.isValid())
+        return;
+    const QSize fitted = wanted.boundedTo(room);
+    if (fitted != wanted)
+        window->resize(fitted);
+    if (!window->testAttribute(Qt::WA_Moved))
+        return;
+    QRect outer(window->pos(), window->size().grownBy(frame));
+    if (outer.right() > available.right())
+        outer.moveRight(available.right());
+    if (outer.bottom() > available.bottom())
+        outer.moveBottom(available.bottom());
+    if (outer.left() < available.left())
+        outer.moveLeft(available.left());
+    if (outer.top() < available.top())
+        outer.moveTop(available.top());
+    if (outer.topLeft() != window->pos())
+        window->move(outer.topLeft());
 }
 
 void ToolWindows::remember(QWidget* window)

@@ -12,7 +12,7 @@ class QWidget;
 // dialogs that have it as their parent): each opens where it was last closed,
 // at its last size (kept in the settings under windows/<objectName>); Escape
 // closes a tool window (dialogs close on it themselves); Return on a focused
-// push button clicks it, as Space does.
+// push button clicks it, as Space does. None opens larger than the screen.
 class ToolWindows final : public QObject {
     Q_OBJECT
 public:
@@ -32,6 +32,10 @@ protected:
 
 private:
     void remember(QWidget* window);
+    // A window larger than the screen (a scaled one, a small one) is made as
+    // large as the screen has room for, and one placed partly off it is moved
+    // onto it.
+    void fitOnScreen(QWidget* window) const;
 
     QWidget& main_;
     QSettings& settings_;

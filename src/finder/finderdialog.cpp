@@ -86,6 +86,9 @@ void FinderDialog::buildControls()
 {
     auto* portBox = portBox_ = named(new QGroupBox(this), "finderPortBox");
     ports = named(new QListWidget(portBox), "finderPorts");
+    // Three lines at the least, below a scroll area's usual minimum: on a small
+    // or scaled screen (960 x 540 at twice the size) the dialog still fits.
+    ports->setMinimumHeight(3 * ports->fontMetrics().lineSpacing() + 2 * ports->frameWidth());
     refreshButton = named(new QPushButton(portBox), "finderRefresh");
     // A gateway is not detected: its address is typed.
     addressLabel_ = named(new QLabel(portBox), "finderAddressLabel");

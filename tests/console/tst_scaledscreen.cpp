@@ -1,0 +1,124 @@
+// The main window and its tool windows on a 1920 x 1080 screen scaled by
+// QT_SCALE_FACTOR (1.5 or 2, as the test is registered): each wholly on the
+// screen, none of its controls cut off by its own edge.
+#include "consoletest.h"
+
+#include <QAbstractButton>
+#include <QGuiApplication>
+#include <QScreen>
+#include <QSet>
+
+class TestScaledScreen : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void init();
+    void mainWindowFits();
+    void toolWindowFits_data();
+    void toolWindowFits();
+
+private:
+    std::unique_ptr<TemporaryConfig> config_;
+};
+
+namespace {
+
+QString describe(const QRect& r)
+{
+    return QStringLiteral("%1,%2 %3x%4").arg(r.x()).arg(r.y()).arg(r.width()).arg(r.height());
+}
+
+// The shown controls of window that reach beyond its own area.
+QStringList cutOff(QWidget* window)
+{
+    QStringList names;
+    for (QWidget* w : window->findChildren<QWidget*>()) {
+        if (!w->isVisible() || w->isWindow())
+            continue;
+        const QRect r(w->mapTo(window, QPoint(0, 0)), w->size());
+        if (!window->rect().contains(r))
+            names << w->objectName() + QLatin1Char(' ') + QString::fromLatin1(w->metaObject()->className())
+                         + QLatin1Char(' ') + describe(r);
+    }
+    return names;
+}
+
+// The screen as the windows see it: its pixels divided by the scale.
+QSize expectedAvailable()
+{
+    const double scale = qEnvironmentVariable("QT_SCALE_FACTOR", QStringLiteral("1")).toDouble();
+    return QSize(qRound(1920 / scale), qRound(1080 / scale));
+}
+
+} // namespace
+
+void TestScaledScreen::initTestCase()
+{
+    config_ = std::make_unique<TemporaryConfig>();
+    QVERIFY(config_->isValid());
+}
+
+void TestScaledScreen::init()
+{
+    TemporaryConfig::reset();
+}
+
+void TestScaledScreen::mainWindowFits()
+{
+    Console console;
+    QVERIFY(console.ready());
+    MainWindow* w = console.window.get();
+    const QRect available = w->screen()->availableGeometry();
+    QCOMPARE(available.size(), expectedAvailable());
+    QVERIFY2(available.contains(w->frameGeometry()), qPrintable(describe(w->frameGeometry())));
+    const QStringList cut = cutOff(w);
+    QVERIFY2(cut.isEmpty(), qPrintable(cut.join(QLatin1Char('\n'))));
+    QVERIFY(w->toolStrip->isVisible());
+    QVERIFY(w->statusLine->isVisible());
+}
+
+void TestScaledScreen::toolWindowFits_data()
+{
+    QTest::addColumn<QString>("button");
+    QTest::newRow("趋势图") << QStringLiteral("趋势图");
+    QTest::newRow("通讯监视") << QStringLiteral("monitorButton");
+    QTest::newRow("查找仪表") << QStringLiteral("findMeterButton");
+    QTest::newRow("多表总览") << QStringLiteral("multiMeterButton");
+    QTest::newRow("MQTT") << QStringLiteral("mqttButton");
+    QTest::newRow("报警设置") << QStringLiteral("alarmSettingsButton");
+}
+
+void TestScaledScreen::toolWindowFits()
+{
+    QFETCH(QString, button);
+    Console console;
+    QVERIFY(console.ready());
+    auto* opener = console->toolStrip->findChild<QAbstractButton*>(button);
+    QVERIFY(opener);
+    QSet<QWidget*> before;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (w->isVisible())
+            before.insert(w);
+    opener->click();
+    QWidget* window = nullptr;
+    QTRY_VERIFY([&] {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (w->isVisible() && !before.contains(w))
+                window = w;
+        return window != nullptr;
+    }());
+    QVERIFY(QTest::qWaitForWindowExposed(window));
+    const QRect available = window->screen()->availableGeometry();
+    QCOMPARE(available.size(), expectedAvailable());
+    QTRY_VERIFY2(available.contains(window->frameGeometry()),
+                 qPrintable(window->objectName() + QLatin1Char(' ') + describe(window->frameGeometry())
+                            + QStringLiteral(", smallest %1x%2")
+                                  .arg(window->minimumSizeHint().width())
+                                  .arg(window->minimumSizeHint().height())));
+    const QStringList cut = cutOff(window);
+    QVERIFY2(cut.isEmpty(), qPrintable(cut.join(QLatin1Char('\n'))));
+    window->close();
+}
+
+QTEST_MAIN(TestScaledScreen)
+#include "tst_scaledscreen.moc"
