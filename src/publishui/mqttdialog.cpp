@@ -58,21 +58,27 @@ MqttDialog::MqttDialog(MqttControls& controls, QWidget* parent)
     lastError = named(new QLabel(this), "mqttLastError");
     lastError->setWordWrap(true);
     lastError->setStyleSheet(QStringLiteral("QLabel { color: #B00000; }"));
-    // The captions are set by retranslate().
+    // The captions are set by retranslate(). A row added with an empty text
+    // would get no label at all, so each captioned field gets one of its own.
+    const auto captioned = [this](QWidget* field) {
+        auto* label = new QLabel(this);
+        label->setBuddy(field);
+        form_->addRow(label, field);
+    };
     form_->addRow(QString(), enabled);
-    form_->addRow(QString(), broker);
+    captioned(broker);
     form_->addRow(QString(), tls);
-    form_->addRow(QString(), caFile);
-    form_->addRow(QString(), user);
-    form_->addRow(QString(), password);
-    form_->addRow(QString(), prefix);
+    captioned(caFile);
+    captioned(user);
+    captioned(password);
+    captioned(prefix);
     form_->addRow(QString(), discovery);
-    form_->addRow(QString(), cadence);
+    captioned(cadence);
     auto* testRow = new QHBoxLayout;
     testRow->addWidget(testButton);
     testRow->addWidget(testResult, 1);
     form_->addRow(QString(), testRow);
-    form_->addRow(QString(), state);
+    captioned(state);
     form_->addRow(QString(), lastError);
     buttons = named(new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this), "mqttButtons");
     outer->addWidget(buttons);

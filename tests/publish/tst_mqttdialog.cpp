@@ -60,6 +60,8 @@ class TestMqttDialog : public QObject {
     Q_OBJECT
 private slots:
     void controlsAreNamed();
+    void fieldsHaveTheirCaptions_data();
+    void fieldsHaveTheirCaptions();
     void settingsKeepNoPassword();
     void testConnection_data();
     void testConnection();
@@ -83,6 +85,44 @@ void TestMqttDialog::controlsAreNamed()
     QCOMPARE(d->password->echoMode(), QLineEdit::Password);
     // A second click brings the same dialog forward.
     QCOMPARE(strip.open(), d);
+}
+
+void TestMqttDialog::fieldsHaveTheirCaptions_data()
+{
+    QTest::addColumn<QString>("field");
+    QTest::addColumn<QString>("caption");
+    QTest::newRow("broker") << "mqttBroker" << QStringLiteral("代理地址：");
+    QTest::newRow("CA file") << "mqttCaFile" << QStringLiteral("CA 文件（空：系统的 CA）：");
+    QTest::newRow("user") << "mqttUser" << QStringLiteral("用户名：");
+    QTest::newRow("password") << "mqttPassword" << QStringLiteral("密码：");
+    QTest::newRow("prefix") << "mqttPrefix" << QStringLiteral("主题前缀：");
+    QTest::newRow("cadence") << "mqttCadence" << QStringLiteral("发布间隔（秒，0：每次读数）：");
+    QTest::newRow("state") << "mqttState" << QStringLiteral("状态：");
+}
+
+// Each field shows its caption to its left, not only to assistive tools.
+void TestMqttDialog::fieldsHaveTheirCaptions()
+{
+    QFETCH(QString, field);
+    QFETCH(QString, caption);
+    Strip strip;
+    strip.window.show();
+    MqttDialog* d = strip.open();
+    QVERIFY(d);
+    QVERIFY(QTest::qWaitForWindowExposed(d));
+    auto* widget = d->findChild<QWidget*>(field);
+    QVERIFY(widget);
+    QLabel* shown = nullptr;
+    for (QLabel* label : d->findChildren<QLabel*>())
+        if (label->buddy() == widget || (label->text() == caption && label != widget))
+            shown = label;
+    QVERIFY2(shown, qPrintable(field));
+    QCOMPARE(shown->text(), caption);
+    QVERIFY(shown->isVisible());
+    const QRect at(shown->mapTo(d, QPoint(0, 0)), shown->size());
+    QVERIFY(d->rect().contains(at));
+    QVERIFY(at.right() < widget->mapTo(d, QPoint(0, 0)).x());
+    QCOMPARE(widget->accessibleName(), caption);
 }
 
 void TestMqttDialog::settingsKeepNoPassword()
