@@ -19,6 +19,9 @@ using namespace ConversionRules;
 namespace {
 
 constexpr int FollowUpDelayMs = 100;
+// An edit's note is read after the table read back for it has come: it goes
+// with the table after that one.
+constexpr int EditNoteOutlives = 1;
 
 } // namespace
 
@@ -87,14 +90,15 @@ void MainWindow::commitEdit()
         if (checked.verdict == EditValue::Verdict::NotAnAddress)
             notes_->setEditNote([row] {
                 return tr("第 %1 行未写入：设备地址须为 %2 到 %3").arg(row).arg(FirstUnicastAddress).arg(LastUnicastAddress);
-            });
+            }, EditNoteOutlives);
         else
-            notes_->setEditNote([row, typed] { return tr("第 %1 行未写入：“%2”不是整数").arg(row).arg(typed); });
+            notes_->setEditNote([row, typed] { return tr("第 %1 行未写入：“%2”不是整数").arg(row).arg(typed); }, EditNoteOutlives);
         return;
     }
     if (checked.verdict == EditValue::Verdict::Clamped) {
         const std::int32_t written = checked.value;
-        notes_->setEditNote([row, typed, written] { return tr("第 %1 行：%2 超出范围，已写入 %3").arg(row).arg(typed).arg(written); });
+        notes_->setEditNote([row, typed, written] { return tr("第 %1 行：%2 超出范围，已写入 %3").arg(row).arg(typed).arg(written); },
+                            EditNoteOutlives);
     } else {
         notes_->setEditNote(nullptr);
     }
@@ -130,15 +134,17 @@ void MainWindow::onWriteFinished(int address, int value, LineSession::WriteOutco
     case Outcome::NotSent: // the lamp says why nothing could go out
         return;
     case Outcome::NoAnswer:
-        notes_->setEditNote([address, value] { return tr("第 %1 行的 %2 未写入：仪表无应答").arg(address).arg(value); });
+        notes_->setEditNote([address, value] { return tr("第 %1 行的 %2 未写入：仪表无应答").arg(address).arg(value); },
+                            EditNoteOutlives);
         return;
     case Outcome::Refused:
         notes_->setEditNote([address, value, detail] {
             return tr("第 %1 行的 %2 未写入：仪表拒绝（异常码 %3）").arg(address).arg(value).arg(detail, 2, 16, QLatin1Char('0'));
-        });
+        }, EditNoteOutlives);
         return;
     case Outcome::WrongAnswer:
-        notes_->setEditNote([address, value] { return tr("第 %1 行的 %2 未写入：应答无效").arg(address).arg(value); });
+        notes_->setEditNote([address, value] { return tr("第 %1 行的 %2 未写入：应答无效").arg(address).arg(value); },
+                            EditNoteOutlives);
         return;
     }
 }

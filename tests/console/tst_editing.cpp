@@ -266,6 +266,15 @@ void TestEditing::committedEdit()
     // Exactly one follow-up read: nothing else goes out.
     QTest::qWait(400);
     QCOMPARE(peer_->received(), write + laterRead);
+    // The note is still there to be read after the table read back for the
+    // edit, and goes with the next one.
+    if (!note.isEmpty()) {
+        QVERIFY2(w->statusNote->text().contains(note), qPrintable(w->statusNote->text()));
+        const int tables = w->assembly().renderedReplies;
+        click(w->读取数据);
+        QTRY_VERIFY_WITH_TIMEOUT(w->assembly().renderedReplies > tables, 10000);
+        QCOMPARE(w->statusNote->text(), QString());
+    }
 }
 
 void TestEditing::escapeWritesNothingAndReadingResumes()
