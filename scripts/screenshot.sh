@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Re-makes docs/screenshot.png and docs/english.png: the window connected to the
 # simulated meter on COM1 with one table read, in Chinese and in English, drawn
-# under Xvfb (or Qt's offscreen platform).
+# under Xvfb with openbox where installed (or Qt's offscreen platform).
 # Usage: scripts/screenshot.sh [build-dir]
 set -euo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
@@ -16,7 +16,12 @@ mkdir -p "$here/docs"
 take() {
   local shot=("$build/tests/console/console_screenshot" "$1")
   if command -v xvfb-run >/dev/null; then
-    XDG_CONFIG_HOME="$work/config" QT_QPA_PLATFORM=xcb xvfb-run -a -s "-screen 0 1024x900x24" "${shot[@]}"
+    # With a window manager, when there is one, the window has its frame.
+    XDG_CONFIG_HOME="$work/config" QT_QPA_PLATFORM=xcb xvfb-run -a -s "-screen 0 1280x1024x24" bash -c '
+      if command -v openbox >/dev/null; then openbox >/dev/null 2>&1 & wm=$!; sleep 1; fi
+      "$@"; rc=$?
+      [ -n "${wm:-}" ] && kill "$wm"
+      exit $rc' shot "${shot[@]}"
   else
     XDG_CONFIG_HOME="$work/config" QT_QPA_PLATFORM=offscreen "${shot[@]}"
   fi
