@@ -2289,12 +2289,12 @@ that lead to it; then the COM numbers the settings map to other devices.</transl
         <translation>cannot open</translation>
     </message>
     <message>
-        <source>查找仪表：在每个端口上，对每个设备 ID 依次试每个波特率，各发一次读取请求。
+        <source>查找仪表：各端口同时查找；在每个端口上，对每个设备 ID 依次试每个波特率，各发一次读取请求。
 找到的写在标准输出，每个一行：端口、波特率、设备 ID、应答的是什么、序列号。
 进度（终端上）和跳过的端口写在标准错误。找到时退出码为 0，未找到为 3，
 没有一个端口能打开时为 2。</source>
-        <translation>Finds the meter: on each port, for each device ID, tries every baud rate with
-one read request. Finds go to stdout, one a line: port, baud rate, device ID,
+        <translation>Finds the meter: all ports at once; on each port, for each device ID, tries
+every baud rate with one read request. Finds go to stdout, one a line: port, baud rate, device ID,
 what answered, serial number. Progress (on a terminal) and skipped ports go to
 stderr. The exit code is 0 when something was found, 3 when nothing, 2 when no
 port could be opened.</translation>
@@ -2378,6 +2378,10 @@ port could be opened.</translation>
     <message>
         <source>%1 在查找中断开（适配器被拔出？），查找已结束</source>
         <translation>%1 went away during the scan (adapter unplugged?); the scan ended</translation>
+    </message>
+    <message>
+        <source>%1 在查找中断开（适配器被拔出？），其余端口继续查找</source>
+        <translation>%1 went away during the scan (adapter unplugged?); the other ports go on</translation>
     </message>
 </context>
 <context>

@@ -4,6 +4,7 @@
 #include "cli/stopsignals.h"
 #include "cli/usage.h"
 #include "finder/meterscanner.h"
+#include "finder/parallelscan.h"
 #include "finder/scanorder.h"
 #include "settings/settingsstore.h"
 
@@ -116,7 +117,7 @@ int runScan(const QStringList& arguments)
 {
     QCommandLineParser parser;
     parser.setApplicationDescription(
-        tr("查找仪表：在每个端口上，对每个设备 ID 依次试每个波特率，各发一次读取请求。\n"
+        tr("查找仪表：各端口同时查找；在每个端口上，对每个设备 ID 依次试每个波特率，各发一次读取请求。\n"
            "找到的写在标准输出，每个一行：端口、波特率、设备 ID、应答的是什么、序列号。\n"
            "进度（终端上）和跳过的端口写在标准错误。找到时退出码为 0，未找到为 3，\n"
            "没有一个端口能打开时为 2。"));
@@ -179,11 +180,12 @@ int runScan(const QStringList& arguments)
     for (const ScanPort& port : plan.ports)
         portWidth = std::max(portWidth, int(ScanPorts::name(port).size()));
 
-    MeterScanner scanner(*settings);
+    // The ports at once, each on its own line, as the window's finder scans them.
+    ParallelScan scanner(*settings);
     QEventLoop loop;
     int skipped = 0;
     QJsonArray found;
-    QObject::connect(&scanner, &MeterScanner::trying, &loop, [&](const ScanPort& port, int baud, int id) {
+    QObject::connect(&scanner, &ParallelScan::trying, &loop, [&](const ScanPort& port, int baud, int id) {
         CliOutput::progress(tr("正在尝试 %1，%2 波特，设备 ID %3（%4/%5），剩余约 %6")
                                 .arg(ScanPorts::name(port))
                                 .arg(baud)
@@ -192,7 +194,7 @@ int runScan(const QStringList& arguments)
                                 .arg(scanner.combinationCount())
                                 .arg(minutesAndSeconds(scanner.remainingMs())));
     });
-    QObject::connect(&scanner, &MeterScanner::found, &loop, [&](const MeterFind& find) {
+    QObject::connect(&scanner, &ParallelScan::found, &loop, [&](const MeterFind& find) {
         if (table) {
             CliOutput::data(QStringLiteral("%1  %2  %3  %4  %5")
                                 .arg(ScanPorts::name(find.port), -portWidth)
@@ -213,19 +215,22 @@ int runScan(const QStringList& arguments)
             one.insert(QStringLiteral("serial"), find.serialNumber);
         found.append(one);
     });
-    QObject::connect(&scanner, &MeterScanner::lateAnswerSeen, &loop, [&](const LateAnswer& late) {
+    QObject::connect(&scanner, &ParallelScan::lateAnswerSeen, &loop, [&](const LateAnswer& late) {
         CliOutput::message(tr("%1，%2 波特，设备 ID %3：有应答，但再读一次无应答（多半是对另一波特率的请求迟到的应答）")
                                .arg(ScanPorts::name(late.port))
                                .arg(late.baud)
                                .arg(late.deviceId));
     });
-    QObject::connect(&scanner, &MeterScanner::portSkipped, &loop,
+    QObject::connect(&scanner, &ParallelScan::portSkipped, &loop,
                      [&](const ScanPort& port, MeterScanner::Skip why, const QString&) {
                          ++skipped;
                          CliOutput::message(tr("%1：%2，已跳过").arg(ScanPorts::name(port), skipText(why)));
                      });
+    QObject::connect(&scanner, &ParallelScan::portLost, &loop, [&](const ScanPort& port) {
+        CliOutput::message(tr("%1 在查找中断开（适配器被拔出？），其余端口继续查找").arg(ScanPorts::name(port)));
+    });
     MeterScanner::End end = MeterScanner::End::Completed;
-    QObject::connect(&scanner, &MeterScanner::finished, &loop, [&](MeterScanner::End how) {
+    QObject::connect(&scanner, &ParallelScan::finished, &loop, [&](MeterScanner::End how) {
         end = how;
         loop.quit();
     });

@@ -37,6 +37,7 @@ private slots:
     void finds();
     void findAsJson();
     void allGoesOnAfterTheFirstFind();
+    void portsAreScannedAtOnce();
     void defaultPortsAreTheMappedOnes();
     void nothingFound_data();
     void nothingFound();
@@ -163,6 +164,34 @@ void TestCliScan::allGoesOnAfterTheFirstFind()
     QCOMPARE(both[1].toObject().value("port").toString(), second.device());
     QCOMPARE(both[1].toObject().value("id").toInt(), 5);
     QVERIFY2(all.err.contains("2 found"), qPrintable(all.err));
+}
+
+// A meter at ID 1 on the second port is found before one at ID 9 on the
+// first: both ports are asked ID by ID at the same time, not one after the other.
+void TestCliScan::portsAreScannedAtOnce()
+{
+    SimProcess first;
+    SimProcess second;
+    QVERIFY(first.start({"--frozen", "--id", "9"}));
+    QVERIFY(second.start({"--frozen", "--id", "1"}));
+    const QString ports = first.device() + u',' + second.device();
+    const QStringList common{"scan", "--ports", ports, "--bauds", "9600", "--ids", "1-10", "--format", "json"};
+
+    const CliResult all = runCli(config(), common + QStringList{"--all"});
+    QVERIFY2(all.finished && all.exitCode == 0, qPrintable(all.describe()));
+    const QJsonArray both = QJsonDocument::fromJson(all.outBytes).array();
+    QCOMPARE(both.size(), 2);
+    QCOMPARE(both[0].toObject().value("port").toString(), second.device());
+    QCOMPARE(both[0].toObject().value("id").toInt(), 1);
+    QCOMPARE(both[1].toObject().value("port").toString(), first.device());
+    QCOMPARE(both[1].toObject().value("id").toInt(), 9);
+
+    // Stopping at the first find stops the other port's scan too.
+    const CliResult once = runCli(config(), common);
+    QVERIFY2(once.finished && once.exitCode == 0, qPrintable(once.describe()));
+    const QJsonArray one = QJsonDocument::fromJson(once.outBytes).array();
+    QCOMPARE(one.size(), 1);
+    QCOMPARE(one[0].toObject().value("port").toString(), second.device());
 }
 
 void TestCliScan::defaultPortsAreTheMappedOnes()
