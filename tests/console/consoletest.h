@@ -74,6 +74,26 @@ inline bool answerModeSwitch(MainWindow* window, bool proceed)
     return true;
 }
 
+// The shown controls of window that reach beyond its own area, each with its
+// class and its place there: controls cut off by the window's edge.
+inline QStringList controlsOutside(QWidget* window)
+{
+    QStringList names;
+    for (QWidget* w : window->findChildren<QWidget*>()) {
+        if (!w->isVisible() || w->isWindow())
+            continue;
+        const QRect r(w->mapTo(window, QPoint(0, 0)), w->size());
+        if (!window->rect().contains(r))
+            names << QStringLiteral("%1 %2 %3,%4 %5x%6")
+                         .arg(w->objectName(), QString::fromLatin1(w->metaObject()->className()))
+                         .arg(r.x())
+                         .arg(r.y())
+                         .arg(r.width())
+                         .arg(r.height());
+    }
+    return names;
+}
+
 inline void click(QAbstractButton* button)
 {
     QTest::mouseClick(button, Qt::LeftButton, {}, QPoint(8, button->height() / 2));

@@ -4,6 +4,7 @@
 #include "app/appstate.h"
 #include "console/mainwindow.h"
 #include "console/registerlist.h"
+#include "shotrig.h"
 #include "editgesture.h"
 
 #include <QApplication>
@@ -20,17 +21,10 @@ int main(int argc, char** argv)
         return 2;
     AppState state;
     MainWindow window(state);
-    window.show();
-    if (!QTest::qWaitForWindowExposed(&window))
-        return 3;
-    window.联机按钮->click();
-    window.读取数据->click();
+    if (const int failed = showConnectedAndRead(window))
+        return failed;
     QElapsedTimer clock;
     clock.start();
-    while (window.超级列表框1->topLevelItemCount() < 42 && clock.elapsed() < 15000)
-        QTest::qWait(50);
-    if (window.超级列表框1->topLevelItemCount() < 42)
-        return 4;
     // An edit beyond the register's limit, so that the status line has its
     // note: written clamped and read back.
     QSignalSpy rendered(&window, &MainWindow::tableRendered);

@@ -28,21 +28,6 @@ QString describe(const QRect& r)
     return QStringLiteral("%1,%2 %3x%4").arg(r.x()).arg(r.y()).arg(r.width()).arg(r.height());
 }
 
-// The shown controls of window that reach beyond its own area.
-QStringList cutOff(QWidget* window)
-{
-    QStringList names;
-    for (QWidget* w : window->findChildren<QWidget*>()) {
-        if (!w->isVisible() || w->isWindow())
-            continue;
-        const QRect r(w->mapTo(window, QPoint(0, 0)), w->size());
-        if (!window->rect().contains(r))
-            names << w->objectName() + QLatin1Char(' ') + QString::fromLatin1(w->metaObject()->className())
-                         + QLatin1Char(' ') + describe(r);
-    }
-    return names;
-}
-
 // The screen as the windows see it: its pixels divided by the scale.
 QSize expectedAvailable()
 {
@@ -71,7 +56,7 @@ void TestScaledScreen::mainWindowFits()
     const QRect available = w->screen()->availableGeometry();
     QCOMPARE(available.size(), expectedAvailable());
     QVERIFY2(available.contains(w->frameGeometry()), qPrintable(describe(w->frameGeometry())));
-    const QStringList cut = cutOff(w);
+    const QStringList cut = controlsOutside(w);
     QVERIFY2(cut.isEmpty(), qPrintable(cut.join(QLatin1Char('\n'))));
     QVERIFY(w->toolStrip->isVisible());
     QVERIFY(w->statusLine->isVisible());
@@ -115,7 +100,7 @@ void TestScaledScreen::toolWindowFits()
                             + QStringLiteral(", smallest %1x%2")
                                   .arg(window->minimumSizeHint().width())
                                   .arg(window->minimumSizeHint().height())));
-    const QStringList cut = cutOff(window);
+    const QStringList cut = controlsOutside(window);
     QVERIFY2(cut.isEmpty(), qPrintable(cut.join(QLatin1Char('\n'))));
     window->close();
 }

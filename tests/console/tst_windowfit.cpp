@@ -43,21 +43,6 @@ private:
 
 namespace {
 
-// Every shown control of the window whose area lies within the window's.
-QStringList outside(QWidget* window)
-{
-    QStringList names;
-    const QRect area = window->rect();
-    for (QWidget* w : window->findChildren<QWidget*>()) {
-        if (!w->isVisible() || w->isWindow())
-            continue;
-        const QRect r(w->mapTo(window, QPoint(0, 0)), w->size());
-        if (!area.contains(r))
-            names << w->objectName() + QStringLiteral(" %1,%2 %3x%4").arg(r.x()).arg(r.y()).arg(r.width()).arg(r.height());
-    }
-    return names;
-}
-
 void fillList(MainWindow* w)
 {
     for (int row = 0; row < 42; ++row)
@@ -106,7 +91,7 @@ void TestWindowFit::opensWhollyOnTheScreen()
                                                                     .arg(w->frameGeometry().y())
                                                                     .arg(w->frameGeometry().width())
                                                                     .arg(w->frameGeometry().height())));
-    QVERIFY2(outside(w).isEmpty(), qPrintable(outside(w).join(QLatin1Char('\n'))));
+    QVERIFY2(controlsOutside(w).isEmpty(), qPrintable(controlsOutside(w).join(QLatin1Char('\n'))));
     // The list view gave up what the screen lacks, and only that.
     QCOMPARE(w->frameGeometry().height(), 768);
     QCOMPARE(w->超级列表框1->height(), 709 - (753 + w->toolStrip->height() + 22 + 4 - 768));
@@ -173,7 +158,7 @@ void TestWindowFit::smallestStillShowsTwelveRows()
     QVERIFY2(rows >= 12 && rows <= 13, qPrintable(QString::number(rows)));
     // As wide as the top row: the read button keeps its place, wholly inside.
     QVERIFY(w->rect().contains(w->读取数据->geometry()));
-    QVERIFY2(outside(w).isEmpty(), qPrintable(outside(w).join(QLatin1Char('\n'))));
+    QVERIFY2(controlsOutside(w).isEmpty(), qPrintable(controlsOutside(w).join(QLatin1Char('\n'))));
 }
 
 void TestWindowFit::stripWrapsExtraButtons()

@@ -6,6 +6,7 @@
 #include "app/appstate.h"
 #include "console/mainwindow.h"
 #include "console/registerlist.h"
+#include "shotrig.h"
 #include "record/logcontrols.h"
 
 #include <QAbstractButton>
@@ -56,17 +57,8 @@ int main(int argc, char** argv)
     const QString backupFile = QString::fromLocal8Bit(argv[2]);
     AppState state;
     MainWindow window(state);
-    window.show();
-    if (!QTest::qWaitForWindowExposed(&window))
-        return 3;
-    window.联机按钮->click();
-    window.读取数据->click();
-    QElapsedTimer clock;
-    clock.start();
-    while (window.超级列表框1->topLevelItemCount() < 42 && clock.elapsed() < 15000)
-        QTest::qWait(50);
-    if (window.超级列表框1->topLevelItemCount() < 42)
-        return 4;
+    if (const int failed = showConnectedAndRead(window))
+        return failed;
     bool saved = saveScreen(folder, QStringLiteral("main"));
 
     const auto shoot = [&](const QString& name, const std::function<void()>& open) {
