@@ -28,12 +28,20 @@
 
 namespace {
 
-bool saveScreen(const QString& folder, const QString& name)
+QString place(const QRect& r)
+{
+    return QStringLiteral("%1,%2 %3x%4").arg(r.x()).arg(r.y()).arg(r.width()).arg(r.height());
+}
+
+// Saves the screen and says where the newest window's frame is on it.
+bool saveScreen(const QString& folder, const QString& name, const QWidget* window)
 {
     QTest::qWait(700);
-    const QPixmap shot = QGuiApplication::primaryScreen()->grabWindow(0);
+    QScreen* screen = QGuiApplication::primaryScreen();
+    const QPixmap shot = screen->grabWindow(0);
     const bool saved = shot.save(QDir(folder).filePath(name + QStringLiteral(".png")));
-    qInfo("%s %s", saved ? "saved" : "NOT saved", qPrintable(name));
+    qInfo("%s %s: frame %s, screen's free area %s", saved ? "saved" : "NOT saved", qPrintable(name),
+          window ? qPrintable(place(window->frameGeometry())) : "-", qPrintable(place(screen->availableGeometry())));
     return saved;
 }
 
@@ -59,7 +67,7 @@ int main(int argc, char** argv)
     MainWindow window(state);
     if (const int failed = showConnectedAndRead(window))
         return failed;
-    bool saved = saveScreen(folder, QStringLiteral("main"));
+    bool saved = saveScreen(folder, QStringLiteral("main"), &window);
 
     const auto shoot = [&](const QString& name, const std::function<void()>& open) {
         const QSet<QWidget*> before = shownWindows();
@@ -76,10 +84,10 @@ int main(int argc, char** argv)
             QMetaObject::invokeMethod(files, "accept");
             QTest::qWait(2000);
         }
-        saved = saveScreen(folder, name) && saved;
-        for (QWidget* w : shownWindows())
-            if (!before.contains(w))
-                w->close();
+        const QSet<QWidget*> opened = shownWindows() - before;
+        saved = saveScreen(folder, name, opened.isEmpty() ? nullptr : *opened.begin()) && saved;
+        for (QWidget* w : opened)
+            w->close();
         QTest::qWait(200);
     };
     for (QAbstractButton* button : window.toolStrip->findChildren<QAbstractButton*>()) {
