@@ -18,7 +18,7 @@ void AlarmMonitor::attach(LineSession& session)
 {
     connect(&session, &LineSession::reading, this, &AlarmMonitor::onReading);
     connect(&session, &LineSession::answerOverdue, this,
-            [this, s = &session] { onAnswerOverdue(s->deviceId(), lineTimeNowUs()); });
+            [this, s = &session] { onAnswerOverdue(s->askedDeviceId(), lineTimeNowUs()); });
     connect(&session, &LineSession::readingsInterrupted, this, &AlarmMonitor::onInterrupted);
 }
 

@@ -90,7 +90,7 @@ void CliMqtt::start(LineSession& session)
     QObject::connect(&session, &LineSession::reading, publisher, &MqttPublisher::onReading);
     // The session's device is the one whose answer failed to come, also when
     // a poller asks several meters in turn.
-    QObject::connect(&session, &LineSession::readingsInterrupted, publisher, [publisher, &session] { publisher->onMeterSilent(session.deviceId()); });
+    QObject::connect(&session, &LineSession::readingsInterrupted, publisher, [publisher, &session] { publisher->onMeterSilent(session.askedDeviceId()); });
     QObject::connect(publisher, &MqttPublisher::errorChanged, this, [this](const QString& error) {
         CliOutput::message(QStringLiteral("MQTT: ") + error);
         saidConnected_ = false;

@@ -481,7 +481,7 @@ void MainWindow::createToolStrip()
 #ifdef METERHOST_MQTT
     auto* mqtt = new MqttControls(*settings_, toolStripLayout, this);
     connect(session_, &LineSession::reading, mqtt, &MqttControls::onReading);
-    connect(session_, &LineSession::readingsInterrupted, mqtt, [this, mqtt] { mqtt->onMeterSilent(session_->deviceId()); });
+    connect(session_, &LineSession::readingsInterrupted, mqtt, [this, mqtt] { mqtt->onMeterSilent(session_->askedDeviceId()); });
 #endif
     alarmControls = new AlarmControls(
         *settings_, *session_, [log = logControls] { return log->folder(); },

@@ -149,6 +149,7 @@ void LineSession::readRegisters(ReadCall call)
     }
 
     buildReadRequest(app_, deviceId_);
+    askedDeviceId_ = deviceId_;
     assembly_->restart();
     app_.replyCount = 0;
     app_.editing = 0;
@@ -194,6 +195,7 @@ void LineSession::ask(const Command& command)
 void LineSession::sendWrite(int deviceId, int address, int value)
 {
     buildWriteRequest(app_, deviceId, address, value);
+    askedDeviceId_ = deviceId;
     // As during an edit: the assembly takes nothing until the next read.
     app_.editing = 1;
     writeRequest_ = QByteArray(reinterpret_cast<const char*>(app_.RequestFrame.data()), qsizetype(app_.RequestFrame.size()));

@@ -71,6 +71,9 @@ public:
     // The device requests go to (its low 8 bits).
     void setDeviceId(int id) { deviceId_ = id; }
     int deviceId() const { return deviceId_; }
+    // The device the last read or write went to: the one an overdue answer
+    // was asked of, which is not the selected one while several are polled.
+    int askedDeviceId() const { return askedDeviceId_; }
     // A longer silence before each request than the line's 3.5 characters,
     // for meters that need one; 0 for none.
     void setMinimumGapUs(qint64 us) { minimumGapUs_ = us < 0 ? 0 : us; }
@@ -191,6 +194,7 @@ private:
     std::unique_ptr<Lamp> lamp_;
     std::unique_ptr<ReplyAssembly> assembly_;
     int deviceId_ = 1;
+    int askedDeviceId_ = 1;
     qint64 minimumGapUs_ = 0;
     int responseTimeoutMs_ = ResponseTimeoutMs;
     std::function<bool()> ticking_;

@@ -1,3 +1,4 @@
+#include "alarm/alarmmonitor.h"
 #include "app/appstate.h"
 #include "backup/freshread.h"
 #include "link/memorylink.h"
@@ -38,6 +39,7 @@ private slots:
     void roundsAskEachMeterInTurn_data();
     void roundsAskEachMeterInTurn();
     void silentMeterIsAskedLessOften();
+    void silentMeterIsTheOneReported();
     void answerWithAFaultIsNoSilence_data();
     void answerWithAFaultIsNoSilence();
     void writeDuringPollingGoesToTheSelectedMeter();
@@ -181,6 +183,30 @@ void TestPoller::silentMeterIsAskedLessOften()
     QVERIFY(!dead->silent());
     QCOMPARE(dead->outcome, PolledMeter::Outcome::Reading);
     QCOMPARE(dead->lastAnswerMs, clockMs_);
+}
+
+void TestPoller::silentMeterIsTheOneReported()
+{
+    // Between requests the session's device is the selected meter again; what
+    // hears of a missing answer must name the meter that was asked.
+    bus_.meters = {{1, {}}, {9, {Bus::Kind::Silent}}};
+    poller_->setDeviceIds({1, 9});
+    poller_->setSelected(1);
+    AlarmMonitor alarms;
+    alarms.attach(*session_);
+    std::vector<Alarm::Event> events;
+    connect(&alarms, &AlarmMonitor::alarm, this, [&](const Alarm::Event& e, const QString&) { events.push_back(e); });
+    std::vector<int> overdue;
+    connect(session_.get(), &LineSession::answerOverdue, this, [&] { overdue.push_back(session_->askedDeviceId()); });
+    poller_->start();
+
+    QVERIFY(rounds(3));
+    QCOMPARE(overdue, (std::vector<int>{9, 9, 9}));
+    QCOMPARE(session_->deviceId(), 1);
+    QCOMPARE(int(events.size()), 1);
+    QCOMPARE(events[0].kind, Alarm::Kind::NoAnswer);
+    QCOMPARE(events[0].deviceId, 9);
+    QVERIFY(alarms.active(1).empty());
 }
 
 void TestPoller::answerWithAFaultIsNoSilence_data()
