@@ -268,8 +268,11 @@ void TestMeasurementLog::decimalCommaNeverReachesTheFile()
 // retry is a new second. Files already there are never touched.
 void TestMeasurementLog::filesInOneSecondNeverOverwrite()
 {
-    const QString folder = logs_->path();
     for (int attempt = 0; attempt < 5; ++attempt) {
+        // A folder each: an attempt that ran over a second's end leaves its
+        // numbered files, which would push the next attempt's numbers on.
+        const QString folder = logs_->path() + QStringLiteral("/attempt%1").arg(attempt);
+        QVERIFY(QDir().mkpath(folder));
         // Whatever second the starts fall in, its plain name is taken.
         const QDateTime now = QDateTime::currentDateTime();
         for (int s = 0; s < 3; ++s) {
