@@ -19,6 +19,7 @@
 #include <QSignalBlocker>
 #include <QValueAxis>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 
@@ -428,6 +429,10 @@ void TrendStrip::draw(const std::vector<TrendPoint>& points, const std::vector<T
         }
     }
     const QPointF valueRange(low, high);
+    // With nothing plotted only the time grid and labels move: repaint the
+    // pixels they leave and take, not the whole plot.
+    view->setViewportUpdateMode(points.empty() && gaps.empty() ? QGraphicsView::MinimalViewportUpdate
+                                                               : QGraphicsView::BoundingRectViewportUpdate);
     const bool pointsChanged = points != drawnPoints_;
     if (pointsChanged) {
         QList<QPointF> list;
@@ -529,22 +534,40 @@ void TrendStrip::placeTimeTicks(const TrendRange& range)
         while (timeGrid.size() < count)
             timeGrid.push_back(hairline(chart, gridColour_, GridZ));
         const std::size_t labels = showsTimes_ ? count : 0;
-        while (timeLabels.size() > labels) {
-            delete timeLabels.back();
-            timeLabels.pop_back();
+        // A time still on the axis keeps its label, and the pixmap painted
+        // for it: a step on makes one text anew, not all of them.
+        std::vector<QGraphicsSimpleTextItem*> old = std::move(timeLabels);
+        timeLabels.assign(labels, nullptr);
+        if (ticks.format == drawnTicks_.format) {
+            for (std::size_t k = 0; k < labels; ++k) {
+                const auto kept = std::find(drawnTicks_.times.begin(), drawnTicks_.times.end(), ticks.times[k]);
+                const auto j = std::size_t(kept - drawnTicks_.times.begin());
+                if (j < old.size()) {
+                    timeLabels[k] = old[j];
+                    old[j] = nullptr;
+                }
+            }
         }
-        while (timeLabels.size() < labels) {
-            auto* label = new QGraphicsSimpleTextItem(chart);
-            // Painted once into a pixmap and moved as it is: each paint would
-            // lay the text out again.
-            label->setCacheMode(QGraphicsItem::DeviceCoordinateCache);
-            label->setFont(valueAxis->labelsFont());
-            label->setBrush(valueAxis->labelsBrush());
-            label->setZValue(AxisLineZ);
-            timeLabels.push_back(label);
-        }
-        for (std::size_t k = 0; k < labels; ++k)
+        old.erase(std::remove(old.begin(), old.end(), nullptr), old.end());
+        for (std::size_t k = 0; k < labels; ++k) {
+            if (timeLabels[k])
+                continue;
+            if (!old.empty()) {
+                timeLabels[k] = old.back();
+                old.pop_back();
+            } else {
+                auto* label = new QGraphicsSimpleTextItem(chart);
+                // Painted once into a pixmap and moved as it is: each paint
+                // would lay the text out again.
+                label->setCacheMode(QGraphicsItem::DeviceCoordinateCache);
+                label->setFont(valueAxis->labelsFont());
+                label->setBrush(valueAxis->labelsBrush());
+                label->setZValue(AxisLineZ);
+                timeLabels[k] = label;
+            }
             timeLabels[k]->setText(QDateTime::fromMSecsSinceEpoch(ticks.times[k]).toString(ticks.format));
+        }
+        qDeleteAll(old);
         drawnTicks_ = std::move(ticks);
         ++tickRebuilds_;
     }

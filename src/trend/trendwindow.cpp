@@ -252,14 +252,15 @@ void TrendWindow::wakeForTheClock(const TrendRange& now)
         return; // the range holds until "继续"
     std::int64_t ms = 0;
     if (drawnEmpty_) {
-        // Until a round time comes in at the right or leaves at the left.
+        // Until a round time has come in at the right and one has left at
+        // the left, whichever is later: the axis moves once a step.
         const TrendTimeTicks ticks = trendTimeTicks(drawnRange_.startMs, drawnRange_.endMs());
         const std::int64_t step
             = ticks.times.size() > 1 ? ticks.times[1] - ticks.times[0] : drawnRange_.endMs() - drawnRange_.startMs;
         const std::int64_t next = ticks.times.empty() ? drawnRange_.endMs() + 1 : ticks.times.back() + step;
         ms = next - drawnRange_.endMs();
         if (!ticks.times.empty())
-            ms = std::min(ms, ticks.times.front() + 1 - drawnRange_.startMs);
+            ms = std::max(ms, ticks.times.front() + 1 - drawnRange_.startMs);
         ms -= now.startMs - drawnRange_.startMs;
     } else {
         ms = drawnRange_.startMs + ClockShiftMs - now.startMs;
@@ -292,7 +293,14 @@ void TrendWindow::drawIfChanged()
         // axis, it moves when a round time comes or goes; else it slides once
         // a second, not at every pixel column.
         if (drawnEmpty_) {
-            if (trendTimeTicks(range.startMs, range.endMs()) == trendTimeTicks(drawnRange_.startMs, drawnRange_.endMs()))
+            // A round time comes in at the right and one leaves at the left
+            // within a few ms of each other: one drawing for both.
+            const TrendTimeTicks ticks = trendTimeTicks(range.startMs, range.endMs());
+            const TrendTimeTicks drawn = trendTimeTicks(drawnRange_.startMs, drawnRange_.endMs());
+            if (ticks == drawn)
+                return;
+            if (ticks.format == drawn.format && !ticks.times.empty() && !drawn.times.empty()
+                && (ticks.times.front() == drawn.times.front() || ticks.times.back() == drawn.times.back()))
                 return;
         } else if (range.startMs - drawnRange_.startMs < ClockShiftMs && range.startMs > drawnRange_.startMs) {
             return;

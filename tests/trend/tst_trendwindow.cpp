@@ -105,6 +105,8 @@ private slots:
     void wakesOnlyWhenTheViewCanChange_data();
     void wakesOnlyWhenTheViewCanChange();
     void emptyViewMovesAtRoundTimesOnly();
+    void emptyViewDrawsOncePerRoundTime_data();
+    void emptyViewDrawsOncePerRoundTime();
     void tabReachesEveryButtonAndNothingUnseen();
 
 private:
@@ -839,18 +841,25 @@ void TestTrendWindow::clockAloneRedrawsOnceASecondKeepingLabels()
     QVERIFY(window_->nextWakeMs() >= 0 && window_->nextWakeMs() <= TrendWindow::RedrawIntervalMs * 21 / 20);
     QTRY_COMPARE_WITH_TIMEOUT(window_->redraws(), redraws + 2, 2000);
     QCOMPARE(window_->strips[0]->latestLabel->text(), QStringLiteral("13.00V"));
-    // A minute after 07:59:10 it leaves, and 08:00:10 comes.
+    // A minute after 07:59:10 it leaves, and 08:00:10 comes; the times that
+    // stay keep their labels (and what was painted for them).
+    QHash<QString, const QGraphicsSimpleTextItem*> before;
+    for (const QGraphicsSimpleTextItem* label : strip->timeLabels)
+        before.insert(label->text(), label);
     now_ = at(8, 0, 12);
     QTRY_COMPARE_WITH_TIMEOUT(window_->redraws(), redraws + 3, 2000);
     QCOMPARE(timeLabels(strip),
              (QStringList{"07:59:20", "07:59:30", "07:59:40", "07:59:50", "08:00:00", "08:00:10"}));
     QCOMPARE(strip->tickRebuilds(), rebuilds + 1);
+    for (const QGraphicsSimpleTextItem* label : strip->timeLabels)
+        if (label->text() != QStringLiteral("08:00:10"))
+            QCOMPARE(label, before.value(label->text()));
 }
 
 // When the window arms its timer after a drawing on "1分钟" at 08:00:02: a
 // second on while readings are in view, when the next round time of the axis
-// (08:00:10) comes with none, not at all while paused. Never sooner, and a
-// coarse timer may fire up to 5 % late.
+// (08:00:10) has come and the first (07:59:10) has gone with none, not at all
+// while paused. Never sooner, and a coarse timer may fire up to 5 % late.
 void TestTrendWindow::wakesOnlyWhenTheViewCanChange_data()
 {
     QTest::addColumn<bool>("readings");
@@ -878,8 +887,13 @@ void TestTrendWindow::wakesOnlyWhenTheViewCanChange()
     window_->setSpan(TrendSpan::OneMinute);
     if (paused)
         window_->togglePause();
+    // The span is whole columns, a little more than a minute: 07:59:10 leaves
+    // at the left up to a column after 08:00:10 came, and the axis waits for both.
+    if (!readings)
+        latestMs += int(window_->drawnRange().columnMs);
     const int wake = window_->nextWakeMs();
-    QVERIFY2(wake >= earliestMs && wake <= latestMs * 21 / 20, qPrintable(QString::number(wake)));
+    QVERIFY2(wake >= earliestMs && wake <= latestMs * 21 / 20,
+             qPrintable(QStringLiteral("%1 (columns of %2 ms)").arg(wake).arg(window_->drawnRange().columnMs)));
     // Waking early draws nothing new and arms the timer for the same time.
     const std::uint64_t redraws = window_->redraws();
     window_->redraw();
@@ -916,6 +930,47 @@ void TestTrendWindow::emptyViewMovesAtRoundTimesOnly()
     now_ = at(8, 0, 11, 300);
     window_->redraw();
     QCOMPARE(window_->redraws(), redraws + 3);
+}
+
+// With nothing in view, the clock looked at every 50 ms for a whole span:
+// each round time that comes in (one leaving at the left a few ms apart)
+// draws the strips once and makes their time labels anew once, and the right
+// end never lags the clock by more than one step.
+void TestTrendWindow::emptyViewDrawsOncePerRoundTime_data()
+{
+    QTest::addColumn<int>("span");
+    QTest::addColumn<int>("spanSeconds");
+    QTest::addColumn<int>("stepSeconds");
+    // From 08:00:02: 08:00:10 ... 08:01:00, and 08:02 ... 08:10.
+    QTest::newRow("1分钟") << int(TrendSpan::OneMinute) << 60 << 10;
+    QTest::newRow("10分钟") << int(TrendSpan::TenMinutes) << 600 << 120;
+}
+
+void TestTrendWindow::emptyViewDrawsOncePerRoundTime()
+{
+    QFETCH(int, span);
+    QFETCH(int, spanSeconds);
+    QFETCH(int, stepSeconds);
+    now_ = at(8, 0, 2);
+    show();
+    window_->setSpan(static_cast<TrendSpan>(span));
+    const std::uint64_t redraws = window_->redraws();
+    std::array<std::uint64_t, TrendChannelCount> rebuilds{};
+    for (std::size_t c = 0; c < rebuilds.size(); ++c)
+        rebuilds[c] = window_->strips[c]->tickRebuilds();
+    const qsizetype labels = timeLabels(window_->strips[3]).size();
+    const std::int64_t end = now_ + spanSeconds * 1000LL;
+    for (; now_ <= end; now_ += 50) {
+        window_->redraw();
+        QVERIFY2(window_->drawnRange().endMs() + stepSeconds * 1000LL >= now_,
+                 qPrintable(QDateTime::fromMSecsSinceEpoch(now_).toString(QStringLiteral("HH:mm:ss.zzz"))));
+    }
+    const int steps = spanSeconds / stepSeconds;
+    QCOMPARE(window_->redraws(), redraws + steps);
+    for (std::size_t c = 0; c < rebuilds.size(); ++c)
+        QCOMPARE(window_->strips[c]->tickRebuilds(), rebuilds[c] + steps);
+    // A whole step's round times, as at the start: none half gone.
+    QCOMPARE(timeLabels(window_->strips[3]).size(), labels);
 }
 
 void TestTrendWindow::tabReachesEveryButtonAndNothingUnseen()
