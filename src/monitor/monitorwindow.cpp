@@ -7,6 +7,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QPainter>
+#include <QPaintEvent>
 #include <QDir>
 #include <QEvent>
 #include <QFileDialog>
@@ -18,6 +19,7 @@
 #include <QScrollBar>
 #include <QStyledItemDelegate>
 #include <QStaticText>
+#include <QStyleOptionSlider>
 #include <QTextOption>
 #include <QStandardPaths>
 #include <QTableView>
@@ -179,6 +181,81 @@ private:
     int appendedFrom_ = -1;
 };
 
+// Repaints only what would look different. Every new line moves its range,
+// yet the handle moves by a few pixels or stays on the same ones; filling the
+// whole tall groove again made the painter split each fill across its helper
+// threads, waking them at every line.
+class KeptLookScrollBar final : public QScrollBar {
+public:
+    using QScrollBar::QScrollBar;
+
+protected:
+    void sliderChange(SliderChange change) override
+    {
+        if (change == SliderOrientationChange || !painted_.handle.isValid()) {
+            QScrollBar::sliderChange(change);
+            return;
+        }
+        // A view sets range, page and value one after the other; what
+        // changed is seen once they are all set.
+        if (!checkDue_) {
+            checkDue_ = true;
+            QMetaObject::invokeMethod(this, [this] { updateChanged(); }, Qt::QueuedConnection);
+        }
+    }
+    void paintEvent(QPaintEvent* event) override
+    {
+        painted_ = look();
+        QScrollBar::paintEvent(event);
+    }
+
+private:
+    struct Look {
+        QRect handle;
+        bool atMinimum = false;
+        bool atMaximum = false;
+        bool movable = false;
+        bool operator==(const Look&) const = default;
+    };
+    Look look() const
+    {
+        QStyleOptionSlider opt;
+        initStyleOption(&opt);
+        return {style()->subControlRect(QStyle::CC_ScrollBar, &opt, QStyle::SC_ScrollBarSlider, this),
+                value() == minimum(), value() == maximum(), minimum() < maximum()};
+    }
+
+    // Repaints where the handle was and is, and the arrows (drawn otherwise
+    // at an end), so the groove is not filled again over its whole height.
+    void updateChanged()
+    {
+        checkDue_ = false;
+        const Look now = look();
+        if (now == painted_)
+            return;
+        if (now.movable != painted_.movable) {
+            update();
+            return;
+        }
+        // The style draws the handle's frame and shade just outside its rectangle.
+        const QMargins around(2, 3, 2, 3);
+        QRegion changed = painted_.handle.united(now.handle).marginsAdded(around);
+        if (now.atMinimum != painted_.atMinimum || now.atMaximum != painted_.atMaximum)
+            changed += arrows();
+        update(changed);
+    }
+    QRegion arrows() const
+    {
+        QStyleOptionSlider opt;
+        initStyleOption(&opt);
+        QRegion both(style()->subControlRect(QStyle::CC_ScrollBar, &opt, QStyle::SC_ScrollBarSubLine, this));
+        return both + style()->subControlRect(QStyle::CC_ScrollBar, &opt, QStyle::SC_ScrollBarAddLine, this);
+    }
+
+    Look painted_;
+    bool checkDue_ = false;
+};
+
 } // namespace
 
 MonitorWindow::MonitorWindow(TrafficCapture& capture, std::function<void()> onClear, QWidget* parent)
@@ -191,6 +268,7 @@ MonitorWindow::MonitorWindow(TrafficCapture& capture, std::function<void()> onCl
     model_ = new TrafficModel(capture_, this);
     view = named(new AppendingView(this), "trafficView");
     view->setModel(model_);
+    view->setVerticalScrollBar(new KeptLookScrollBar(Qt::Vertical, view));
     view->setItemDelegate(new KeptTextDelegate(view));
     view->setSelectionBehavior(QAbstractItemView::SelectRows);
     view->setWordWrap(false);

@@ -8,6 +8,7 @@
 
 #include <QHeaderView>
 #include <QPaintEvent>
+#include <QScreen>
 #include <QScrollBar>
 #include <QStyledItemDelegate>
 #include <QTableView>
@@ -45,6 +46,8 @@ private slots:
     void newLinesRepaintOnlyWhereTheyShow();
     void cellsLookAsTheStyleDrawsThem_data();
     void cellsLookAsTheStyleDrawsThem();
+    void scrollBarRepaintsOnlyWhereItChanges_data();
+    void scrollBarRepaintsOnlyWhereItChanges();
 
 private:
     void send(int frames);
@@ -195,6 +198,67 @@ void TestMonitorPaint::cellsLookAsTheStyleDrawsThem()
     for (int y = 0; y < kept.height(); ++y)
         for (int x = 0; x < kept.width(); ++x)
             differing += kept.pixel(x, y) != styled.pixel(x, y);
+    QCOMPARE(differing, 0);
+}
+
+void TestMonitorPaint::scrollBarRepaintsOnlyWhereItChanges_data()
+{
+    QTest::addColumn<int>("lines");
+    QTest::addColumn<QString>("at"); // "end": following the newest line
+    QTest::newRow("a long handle, following") << 30 << "end";
+    QTest::newRow("a long handle, scrolled up") << 30 << "middle";
+    QTest::newRow("a short handle, following") << 3000 << "end";
+    QTest::newRow("a short handle, scrolled up") << 3000 << "middle";
+    QTest::newRow("a short handle at the top") << 3000 << "top";
+}
+
+void TestMonitorPaint::scrollBarRepaintsOnlyWhereItChanges()
+{
+    QFETCH(int, lines);
+    QFETCH(QString, at);
+    QTableView* view = window_->view;
+    QScrollBar* bar = view->verticalScrollBar();
+    send(lines);
+    window_->refresh();
+    if (at == QLatin1String("middle"))
+        bar->setValue(bar->maximum() / 2);
+    else if (at == QLatin1String("top"))
+        bar->setValue(0);
+    QTest::qWait(50);
+    PaintLog barPaints;
+    bar->installEventFilter(&barPaints);
+    for (int i = 0; i < 5; ++i) {
+        send(1);
+        window_->refresh();
+        QTest::qWait(20);
+    }
+    QCOMPARE(window_->model()->rowCount(), lines + 5);
+    // A short handle: about the handle and the arrows, never the groove's
+    // whole height.
+    const bool shortHandle = lines > 1000;
+    for (const QRegion& region : shortHandle ? barPaints.regions : QList<QRegion>())
+        for (const QRect& part : region)
+            QVERIFY2(part.height() < bar->height() / 2,
+                     qPrintable(QStringLiteral("%1 px of %2 repainted").arg(part.height()).arg(bar->height())));
+    // What the window shows of the bar, against Qt's own bar of the same
+    // range, page and value drawn whole.
+    const QPoint place = bar->mapTo(window_.get(), QPoint());
+    const QImage shown =
+        window_->screen()->grabWindow(window_->winId(), place.x(), place.y(), bar->width(), bar->height()).toImage();
+    QScrollBar plain(Qt::Vertical);
+    plain.setStyle(bar->style());
+    plain.setPalette(bar->palette());
+    plain.resize(bar->size());
+    plain.setRange(bar->minimum(), bar->maximum());
+    plain.setPageStep(bar->pageStep());
+    plain.setSingleStep(bar->singleStep());
+    plain.setValue(bar->value());
+    const QImage fresh = plain.grab().toImage().convertToFormat(shown.format());
+    QCOMPARE(shown.size(), fresh.size());
+    int differing = 0;
+    for (int y = 0; y < shown.height(); ++y)
+        for (int x = 0; x < shown.width(); ++x)
+            differing += shown.pixel(x, y) != fresh.pixel(x, y);
     QCOMPARE(differing, 0);
 }
 
