@@ -30,6 +30,15 @@ protected:
     }
 };
 
+int differingPixels(const QImage& a, const QImage& b)
+{
+    int differing = 0;
+    for (int y = 0; y < a.height(); ++y)
+        for (int x = 0; x < a.width(); ++x)
+            differing += a.pixel(x, y) != b.pixel(x, y);
+    return differing;
+}
+
 // A read request of device 1, as the window sends it.
 const std::uint8_t Request[] = {0x01, 0x03, 0x00, 0x00, 0x00, 0x2A, 0xC4, 0x15};
 
@@ -194,11 +203,7 @@ void TestMonitorPaint::cellsLookAsTheStyleDrawsThem()
     view->setItemDelegate(new QStyledItemDelegate(view));
     const QImage styled = view->viewport()->grab().toImage();
     QCOMPARE(kept.size(), styled.size());
-    int differing = 0;
-    for (int y = 0; y < kept.height(); ++y)
-        for (int x = 0; x < kept.width(); ++x)
-            differing += kept.pixel(x, y) != styled.pixel(x, y);
-    QCOMPARE(differing, 0);
+    QCOMPARE(differingPixels(kept, styled), 0);
 }
 
 void TestMonitorPaint::scrollBarRepaintsOnlyWhereItChanges_data()
@@ -255,11 +260,7 @@ void TestMonitorPaint::scrollBarRepaintsOnlyWhereItChanges()
     plain.setValue(bar->value());
     const QImage fresh = plain.grab().toImage().convertToFormat(shown.format());
     QCOMPARE(shown.size(), fresh.size());
-    int differing = 0;
-    for (int y = 0; y < shown.height(); ++y)
-        for (int x = 0; x < shown.width(); ++x)
-            differing += shown.pixel(x, y) != fresh.pixel(x, y);
-    QCOMPARE(differing, 0);
+    QCOMPARE(differingPixels(shown, fresh), 0);
 }
 
 QTEST_MAIN(TestMonitorPaint)
