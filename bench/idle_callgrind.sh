@@ -10,11 +10,9 @@ set -euo pipefail
 build=${1:-build-bench}
 seconds=${2:-20}
 work=$(mktemp -d)
-"$build/tools/meter-sim/meter-sim" --baud 9600 > "$work/sim.out" 2>/dev/null &
-sim=$!
-trap 'kill $sim 2>/dev/null || true' EXIT
-while [ ! -s "$work/sim.out" ]; do sleep 0.1; done
-printf '[ports]\nCOM1=%s\n' "$(head -1 "$work/sim.out")" > "$work/QRVL_PM4.conf"
+# shellcheck source=bench/idlemeter.sh
+. "$(dirname "$0")/idlemeter.sh"
+start_idle_meter --baud 9600
 XDG_CONFIG_HOME=$work QT_QPA_PLATFORM=offscreen QT_PLUGIN_PATH=$build/bench/plugins QT_QPA_GENERIC_PLUGINS=meterbench \
   METER_BENCH="baud=9600 period=1 seconds=$((seconds + 15)) warmup=2 ${3:-} out=$work/driver.out" \
   valgrind --tool=callgrind --separate-threads=yes --callgrind-out-file="$work/cg.out" \

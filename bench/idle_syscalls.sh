@@ -7,11 +7,9 @@
 set -euo pipefail
 build=$1; seconds=$2; opts=$3; out=$4
 work=$(mktemp -d)
-taskset -c 14 "$build/tools/meter-sim/meter-sim" --frozen --baud 9600 > "$work/sim.out" 2>/dev/null &
-sim=$!
-trap 'kill $sim 2>/dev/null || true' EXIT
-while [ ! -s "$work/sim.out" ]; do sleep 0.1; done
-printf '[ports]\nCOM1=%s\n' "$(head -1 "$work/sim.out")" > "$work/QRVL_PM4.conf"
+# shellcheck source=bench/idlemeter.sh
+. "$(dirname "$0")/idlemeter.sh"
+start_idle_meter taskset -c 14 --frozen --baud 9600
 XDG_CONFIG_HOME=$work QT_QPA_PLATFORM=offscreen QT_PLUGIN_PATH=$build/bench/plugins QT_QPA_GENERIC_PLUGINS=meterbench \
   METER_BENCH="baud=9600 period=1 seconds=$seconds warmup=2 $opts out=$work/driver.out" \
   taskset -c 13 strace -f -c -o "$out.strace" "$build/src/app/meterhost" 2>"$out.err"
