@@ -4,6 +4,7 @@
 #include "cli/exitcodes.h"
 #include "cli/usage.h"
 #include "link/portaddress.h"
+#include "modbus/modbuswire.h"
 #include "modbus/replyassembly.h"
 #include "registers/registermap.h"
 #include "serial/portlink.h"
@@ -157,6 +158,11 @@ void CliLine::close()
     session_->close();
 }
 
+int CliLine::answerWaitMs() const
+{
+    return session_->firstAnswerWaitMs(ModbusWire::RequestLength);
+}
+
 int CliLine::readOnce(MeterReading& reading, int* exceptionCode)
 {
     int result = ExitCode::NoAnswer;
@@ -182,7 +188,7 @@ int CliLine::readOnce(MeterReading& reading, int* exceptionCode)
         QObject::connect(session_.get(), &LineSession::answerOverdue, &loop, [&] { loop.quit(); });
     // A reply that failed its check is reported after the line's quiet;
     // whatever comes, the read ends a little past the timeout.
-    QTimer::singleShot(timeoutMs_ + LineSession::QuietAfterFaultMs + 100, &loop, &QEventLoop::quit);
+    QTimer::singleShot(answerWaitMs() + LineSession::QuietAfterFaultMs + 100, &loop, &QEventLoop::quit);
     session_->read();
     if (result == ExitCode::NoAnswer)
         loop.exec();
@@ -197,7 +203,7 @@ int CliLine::readOnce(MeterReading& reading, int* exceptionCode)
             *exceptionCode = detail;
         lastMessage_ = tr("仪表拒绝读取：异常码 %1").arg(detail, 2, 16, QLatin1Char('0'));
     } else if (result == ExitCode::NoAnswer) {
-        lastMessage_ = lastFault < 0 ? tr("仪表无应答（%1 ms）").arg(timeoutMs_)
+        lastMessage_ = lastFault < 0 ? tr("仪表无应答（%1 ms）").arg(answerWaitMs())
                                      : tr("应答无效（%1）").arg(CliOutput::faultName(lastFault, detail));
     }
     if (!lastMessage_.isEmpty())

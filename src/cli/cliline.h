@@ -64,6 +64,9 @@ public:
     const std::vector<int>& deviceIds() const { return deviceIds_; }
     int baud() const { return baud_; }
     int timeoutMs() const { return timeoutMs_; }
+    // How long a request really waits for its answer: on a slow serial line
+    // at least the reply's own line time, whatever --timeout says.
+    int answerWaitMs() const;
     // What the port option led to, for messages: "COM3 (/dev/ttyUSB2)" or the path.
     QString portText() const;
 

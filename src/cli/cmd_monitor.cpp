@@ -44,7 +44,7 @@ public:
             print(false);
         });
         QObject::connect(&session, &LineSession::answerOverdue, context, [this] {
-            capture_.noAnswer(lineTimeNowUs(), line_.timeoutMs());
+            capture_.noAnswer(lineTimeNowUs(), line_.answerWaitMs());
             print(false);
         });
         QObject::connect(&quiet_, &QTimer::timeout, context, [this] {

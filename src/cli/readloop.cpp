@@ -77,7 +77,7 @@ ReadLoop::ReadLoop(CliLine& line, QObject* parent)
     connect(&session, &LineSession::replyDiscarded, this,
             [this](int fault, int detail) { countFault(CliOutput::faultName(fault, detail)); });
     connect(&session, &LineSession::answerOverdue, this,
-            [this] { countFault(QCoreApplication::translate("CliLog", "%1 ms 内无应答").arg(line_.timeoutMs())); });
+            [this] { countFault(QCoreApplication::translate("CliLog", "%1 ms 内无应答").arg(line_.answerWaitMs())); });
     connect(&session, &LineSession::lineLost, this, [this] {
         countFault(QCoreApplication::translate("CliLog", "端口断开"));
         if (!lost_) {

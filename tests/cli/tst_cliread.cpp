@@ -236,9 +236,11 @@ void TestCliRead::exitCodes_data()
     QTest::newRow("9600 baud, --timeout 50") << QStringList{"--frozen", "--baud", "9600"} << false
                                              << QStringList{"--baud", "9600", "--timeout", "50", "--format", "json"} << 0
                                              << "";
+    // The message gives the wait that was kept: 97 characters of 10 bits at 9600 baud (101.0 ms), twice the
+    // 3.5 characters of silence (7.3 ms) and 10 ms of hand-over, rounded up.
     QTest::newRow("9600 baud, --timeout 50, silent meter") << QStringList{"--silent", "--baud", "9600"} << false
                                                            << QStringList{"--baud", "9600", "--timeout", "50"} << 3
-                                                           << "No answer";
+                                                           << "No answer from the meter (119 ms)";
     QTest::newRow("bad CRC only") << QStringList{"--corrupt-crc-every", "1"} << false << QStringList{} << 3 << "CRC";
     QTest::newRow("exception 02") << QStringList{"--exception", "2"} << false << QStringList{} << 4
                                   << "exception code 02";
