@@ -2,6 +2,7 @@
 // QT_SCALE_FACTOR (1.5 or 2, as the test is registered): each wholly on the
 // screen, none of its controls cut off by its own edge.
 #include "consoletest.h"
+#include "toolwindows.h"
 
 #include <QAbstractButton>
 #include <QGuiApplication>
@@ -16,6 +17,8 @@ private slots:
     void mainWindowFits();
     void toolWindowFits_data();
     void toolWindowFits();
+    void windowsWithAMeterFit_data();
+    void windowsWithAMeterFit();
 
 private:
     std::unique_ptr<TemporaryConfig> config_;
@@ -71,6 +74,7 @@ void TestScaledScreen::toolWindowFits_data()
     QTest::newRow("多表总览") << QStringLiteral("multiMeterButton");
     QTest::newRow("MQTT") << QStringLiteral("mqttButton");
     QTest::newRow("报警设置") << QStringLiteral("alarmSettingsButton");
+    QTest::newRow("端口设置") << QStringLiteral("portSettingsButton");
 }
 
 void TestScaledScreen::toolWindowFits()
@@ -103,6 +107,35 @@ void TestScaledScreen::toolWindowFits()
     const QStringList cut = controlsOutside(window);
     QVERIFY2(cut.isEmpty(), qPrintable(cut.join(QLatin1Char('\n'))));
     window->close();
+}
+
+void TestScaledScreen::windowsWithAMeterFit_data()
+{
+    QTest::addColumn<QString>("language");
+    QTest::newRow("Chinese") << QStringLiteral("zh");
+    QTest::newRow("English") << QStringLiteral("en");
+}
+
+// What only shows with a meter on the line: the restore dialog with a file of
+// another meter, its messages and the file dialogs, besides the tool windows.
+void TestScaledScreen::windowsWithAMeterFit()
+{
+    QFETCH(QString, language);
+    ToolWindowsRun run(language);
+    run.openAll();
+    if (QTest::currentTestFailed())
+        return;
+    const QList<QWidget*> windows = run.windows();
+    QVERIFY(!windows.isEmpty());
+    for (QWidget* window : windows) {
+        QVERIFY(QTest::qWaitForWindowExposed(window));
+        const QRect available = window->screen()->availableGeometry();
+        QCOMPARE(available.size(), expectedAvailable());
+        QTRY_VERIFY2(available.contains(window->frameGeometry()),
+                     qPrintable(window->objectName() + QLatin1Char(' ') + describe(window->frameGeometry())));
+        const QStringList cut = controlsOutside(window);
+        QVERIFY2(cut.isEmpty(), qPrintable(window->objectName() + QLatin1Char('\n') + cut.join(QLatin1Char('\n'))));
+    }
 }
 
 QTEST_MAIN(TestScaledScreen)
