@@ -40,7 +40,9 @@
 #include <QFile>
 #include <QGenericPlugin>
 #include <QLineEdit>
+#include <QMap>
 #include <QMetaMethod>
+#include <QPaintEvent>
 #include <QPointer>
 #include <QTimer>
 #include <QWidget>
@@ -143,6 +145,20 @@ public slots:
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override
     {
+        if (event->type() == QEvent::Paint && measuring_ && watched != window_ && countPaints_) {
+            auto* paint = static_cast<QPaintEvent*>(event);
+            QString key = QString::fromLatin1(watched->metaObject()->className());
+            if (!watched->objectName().isEmpty())
+                key += QLatin1Char('(') + watched->objectName() + QLatin1Char(')');
+            long long pixels = 0;
+            for (const QRect& r : paint->region())
+                pixels += (long long)r.width() * r.height();
+            Painted& p = painted_[key];
+            ++p.count;
+            p.pixels += pixels;
+            if (watched->parent() && watched->parent()->objectName().isEmpty() == false)
+                p.parent = watched->parent()->objectName();
+        }
         if (event->type() == QEvent::Paint && shownNs_ == 0) {
             shownNs_ = monotonicNs();
             QTimer::singleShot(0, this, &Driver::start);
@@ -187,6 +203,12 @@ private:
             QTimer::singleShot(int(options_.value(QStringLiteral("idle")).toDouble() * 1000), this, &Driver::finish);
             return;
         }
+        if (options_.value(QStringLiteral("paints")) == QLatin1String("1")) {
+            countPaints_ = true;
+            qApp->installEventFilter(this);
+        }
+        if (options_.contains(QStringLiteral("lines")))
+            prefillLines(options_.value(QStringLiteral("lines")).toLongLong());
         if (options_.contains(QStringLiteral("prefill")))
             prefill(options_.value(QStringLiteral("prefill")).toLongLong());
         listen(window_, "tableRendered", "onRendered()");
@@ -272,6 +294,37 @@ private:
         prefilledRssKb_ = statusKb("VmRSS:");
     }
 
+    void prefillLines(qint64 count)
+    {
+        // A read of device 1 (function 3, registers 0-41) and its answer, as
+        // the meter at 9600 baud sends them: the answer's last byte about
+        // 100 ms after the request.
+        const QByteArray request = QByteArray::fromHex("01030000002ac415");
+        QByteArray reply(89, '\0');
+        reply[0] = 1;
+        reply[1] = 3;
+        reply[2] = 84;
+        const qint64 nowUs = monotonicNs() / 1000;
+        for (qint64 n = 0; n < count; ++n) {
+            reply[6] = char(n & 0xFF);
+            quint16 crc = 0xFFFF;
+            for (int i = 0; i < 87; ++i) {
+                crc ^= quint8(reply[i]);
+                for (int b = 0; b < 8; ++b)
+                    crc = (crc & 1) ? (crc >> 1) ^ 0xA001 : crc >> 1;
+            }
+            reply[87] = char(crc & 0xFF);
+            reply[88] = char(crc >> 8);
+            const qint64 sentUs = nowUs - (count - n) * 1000000;
+            QMetaObject::invokeMethod(window_, "requestSent", Qt::DirectConnection, Q_ARG(QByteArray, request),
+                                      Q_ARG(qint64, sentUs));
+            QMetaObject::invokeMethod(window_, "bytesReceived", Qt::DirectConnection, Q_ARG(QByteArray, reply),
+                                      Q_ARG(qint64, sentUs + 100000));
+            QMetaObject::invokeMethod(window_, "tableRendered", Qt::DirectConnection, Q_ARG(QByteArray, reply),
+                                      Q_ARG(qint64, sentUs + 100000));
+        }
+    }
+
     void openTrend(const QString& span)
     {
         auto* button = window_->findChild<QAbstractButton*>(QStringLiteral("趋势图"));
@@ -330,6 +383,15 @@ private:
                             .arg(percentile(turnaroundUs_, 50))
                             .arg(percentile(turnaroundUs_, 90))
                             .arg(turnaroundUs_.size());
+        if (countPaints_) {
+            QStringList paints;
+            for (auto it = painted_.cbegin(); it != painted_.cend(); ++it)
+                paints << QStringLiteral("%1%2:%3:%4")
+                              .arg(it.key(), it->parent.isEmpty() ? QString() : QLatin1Char('<') + it->parent)
+                              .arg(it->count)
+                              .arg(it->pixels);
+            cycleLine += QStringLiteral("paints=%1\n").arg(paints.join(QLatin1Char(',')));
+        }
         QFile out(options_.value(QStringLiteral("out")));
         if (out.open(QIODevice::WriteOnly | QIODevice::Truncate))
             out.write((line + cycleLine).toUtf8());
@@ -343,6 +405,13 @@ private:
         return values.value((values.size() - 1) * p / 100);
     }
 
+    struct Painted {
+        long long count = 0;
+        long long pixels = 0;
+        QString parent;
+    };
+    QMap<QString, Painted> painted_;
+    bool countPaints_ = false;
     QHash<QString, QString> options_;
     QTimer find_;
     QTimer second_;
