@@ -190,6 +190,16 @@ public:
     using QScrollBar::QScrollBar;
 
 protected:
+    bool event(QEvent* event) override
+    {
+        const bool done = QScrollBar::event(event);
+        // The style fills all of the bar: what lies under it need not be
+        // painted first, which was a fill as tall as each repaint. The
+        // scroll bar takes the attribute off as it is polished.
+        if (event->type() == QEvent::Polish || event->type() == QEvent::StyleChange)
+            setAttribute(Qt::WA_OpaquePaintEvent);
+        return done;
+    }
     void sliderChange(SliderChange change) override
     {
         if (change == SliderOrientationChange || !painted_.handle.isValid()) {
@@ -225,8 +235,11 @@ private:
                 value() == minimum(), value() == maximum(), minimum() < maximum()};
     }
 
-    // Repaints where the handle was and is, and the arrows (drawn otherwise
-    // at an end), so the groove is not filled again over its whole height.
+    // Repaints where the handle's ends were and are, its grip in the middle,
+    // and the arrows (drawn otherwise at an end). Between its ends a handle
+    // looks the same along its length, so a long one that moves by a few
+    // pixels changes only there; the groove is never filled again over its
+    // whole height.
     void updateChanged()
     {
         checkDue_ = false;
@@ -237,12 +250,31 @@ private:
             update();
             return;
         }
-        // The style draws the handle's frame and shade just outside its rectangle.
-        const QMargins around(2, 3, 2, 3);
-        QRegion changed = painted_.handle.united(now.handle).marginsAdded(around);
-        if (now.atMinimum != painted_.atMinimum || now.atMaximum != painted_.atMaximum)
-            changed += arrows();
-        update(changed);
+        update(handleChange(painted_.handle, now.handle)
+               + (now.atMinimum != painted_.atMinimum || now.atMaximum != painted_.atMaximum ? arrows() : QRegion()));
+    }
+    QRegion handleChange(const QRect& was, const QRect& is) const
+    {
+        const bool vertical = orientation() == Qt::Vertical;
+        // The style draws the handle's frame and shade just outside its
+        // rectangle, and its grip within GripReach of the middle.
+        constexpr int Around = 3;
+        constexpr int GripReach = 8;
+        const auto start = [vertical](const QRect& r) { return vertical ? r.top() : r.left(); };
+        const auto end = [vertical](const QRect& r) { return vertical ? r.bottom() : r.right(); };
+        const auto middle = [vertical](const QRect& r) { return vertical ? r.center().y() : r.center().x(); };
+        const QRect across = was.united(is);
+        const auto strip = [&](int from, int to) {
+            return vertical ? QRect(across.left() - Around, from, across.width() + 2 * Around, to - from + 1)
+                            : QRect(from, across.top() - Around, to - from + 1, across.height() + 2 * Around);
+        };
+        QRegion changed;
+        const auto add = [&](int a, int b, int reach) { changed += strip(std::min(a, b) - reach, std::max(a, b) + reach); };
+        add(start(was), start(is), Around);
+        add(end(was), end(is), Around);
+        add(middle(was), middle(was), GripReach);
+        add(middle(is), middle(is), GripReach);
+        return changed & rect();
     }
     QRegion arrows() const
     {

@@ -212,6 +212,7 @@ void TestMonitorPaint::scrollBarRepaintsOnlyWhereItChanges_data()
     QTest::addColumn<QString>("at"); // "end": following the newest line
     QTest::newRow("a long handle, following") << 30 << "end";
     QTest::newRow("a long handle, scrolled up") << 30 << "middle";
+    QTest::newRow("a handle of middling length, following") << 120 << "end";
     QTest::newRow("a short handle, following") << 3000 << "end";
     QTest::newRow("a short handle, scrolled up") << 3000 << "middle";
     QTest::newRow("a short handle at the top") << 3000 << "top";
@@ -232,19 +233,25 @@ void TestMonitorPaint::scrollBarRepaintsOnlyWhereItChanges()
     QTest::qWait(50);
     PaintLog barPaints;
     bar->installEventFilter(&barPaints);
+    PaintLog windowPaints;
+    window_->installEventFilter(&windowPaints);
     for (int i = 0; i < 5; ++i) {
         send(1);
         window_->refresh();
         QTest::qWait(20);
     }
     QCOMPARE(window_->model()->rowCount(), lines + 5);
-    // A short handle: about the handle and the arrows, never the groove's
-    // whole height.
-    const bool shortHandle = lines > 1000;
-    for (const QRegion& region : shortHandle ? barPaints.regions : QList<QRegion>())
+    // About the handle's ends and grip and the arrows, never a tall part of
+    // the groove: the painter shares a fill of 96 rows or more out among its
+    // helper threads and waits for them.
+    for (const QRegion& region : barPaints.regions)
         for (const QRect& part : region)
-            QVERIFY2(part.height() < bar->height() / 2,
+            QVERIFY2(part.height() < 48,
                      qPrintable(QStringLiteral("%1 px of %2 repainted").arg(part.height()).arg(bar->height())));
+    // Nor is the window under the bar filled first.
+    const QRect barInWindow(bar->mapTo(window_.get(), QPoint()), bar->size());
+    for (const QRegion& region : windowPaints.regions)
+        QVERIFY2(!region.intersects(barInWindow), qPrintable(QStringLiteral("the window was painted under the bar %1,%2 %3x%4 of %5,%6 %7x%8").arg(region.boundingRect().x()).arg(region.boundingRect().y()).arg(region.boundingRect().width()).arg(region.boundingRect().height()).arg(barInWindow.x()).arg(barInWindow.y()).arg(barInWindow.width()).arg(barInWindow.height())));
     // What the window shows of the bar, against Qt's own bar of the same
     // range, page and value drawn whole.
     const QPoint place = bar->mapTo(window_.get(), QPoint());
