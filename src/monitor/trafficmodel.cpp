@@ -41,16 +41,16 @@ QVariant TrafficModel::data(const QModelIndex& index, int role) const
         switch (index.column()) {
         case TimeColumn: return FrameDescription::time(frame);
         case DirectionColumn: return FrameDescription::direction(frame);
-        case DeviceColumn: return FrameDescription::device(frame, frame.decode());
+        case DeviceColumn: return FrameDescription::device(frame, decoded(frame));
         case BytesColumn:
             // Laying out all 267 characters of a reply on every paint, only to
             // elide them, was most of the view's cost; the tooltip has them all.
             return FrameDescription::hex(frame, role == Qt::DisplayRole ? ShownBytes : SIZE_MAX);
-        case DescriptionColumn: return FrameDescription::describe(frame, frame.decode());
+        case DescriptionColumn: return FrameDescription::describe(frame, decoded(frame));
         default: return {};
         }
     case Qt::ForegroundRole:
-        if (FrameDescription::isError(frame, frame.decode()))
+        if (FrameDescription::isError(frame, decoded(frame)))
             return QBrush(QColor(0xC0, 0x00, 0x00));
         return {};
     case Qt::BackgroundRole:
@@ -80,6 +80,16 @@ QVariant TrafficModel::headerData(int section, Qt::Orientation orientation, int 
     case DescriptionColumn: return tr("说明");
     default: return {};
     }
+}
+
+const DecodedFrame& TrafficModel::decoded(const TrafficFrame& frame) const
+{
+    // By number, not address: a frame the ring dropped may leave its memory to a new one.
+    if (frame.number != decodedNumber_) {
+        decoded_ = frame.decode();
+        decodedNumber_ = frame.number;
+    }
+    return decoded_;
 }
 
 bool TrafficModel::wanted(const TrafficFrame& frame) const

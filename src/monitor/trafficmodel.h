@@ -39,10 +39,15 @@ public:
 
 private:
     bool wanted(const TrafficFrame& frame) const;
+    // A view asks for a cell's roles one by one, and for a line's cells one
+    // after the other: the frame is decoded once for them all.
+    const DecodedFrame& decoded(const TrafficFrame& frame) const;
 
     const TrafficCapture& capture_;
     std::vector<TrafficFramePtr> rows_;
     std::uint64_t lastNumber_ = 0;
     std::uint64_t revision_ = 0;
     bool errorsOnly_ = false;
+    mutable std::uint64_t decodedNumber_ = 0; // frame numbers start at 1
+    mutable DecodedFrame decoded_;
 };
