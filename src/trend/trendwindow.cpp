@@ -158,8 +158,13 @@ void TrendWindow::retranslate()
 void TrendWindow::changeEvent(QEvent* event)
 {
     QWidget::changeEvent(event);
-    if (event->type() == QEvent::LanguageChange)
+    if (event->type() == QEvent::LanguageChange) {
         retranslate();
+        // The operator sees the window anew: its axis at the clock's time,
+        // not where it stood still.
+        stale_ = true;
+        wakeWithin(0);
+    }
     // Back from minimised: nothing was drawn or armed meanwhile.
     if (event->type() == QEvent::WindowStateChange && !isMinimized()) {
         stale_ = true;
@@ -233,7 +238,8 @@ void TrendWindow::resizeEvent(QResizeEvent* event)
 {
     QWidget::resizeEvent(event);
     // The strips take their new size from the layout later: draw for their
-    // new columns then.
+    // new columns then, and an axis that stood still at the clock's time.
+    stale_ = true;
     wakeWithin(0);
 }
 
@@ -248,23 +254,12 @@ void TrendWindow::wakeWithin(std::int64_t ms)
 
 void TrendWindow::wakeForTheClock(const TrendRange& now)
 {
-    if (view_.paused())
-        return; // the range holds until "继续"
-    std::int64_t ms = 0;
-    if (drawnEmpty_) {
-        // Until a round time has come in at the right and one has left at
-        // the left, whichever is later: the axis moves once a step.
-        const TrendTimeTicks ticks = trendTimeTicks(drawnRange_.startMs, drawnRange_.endMs());
-        const std::int64_t step
-            = ticks.times.size() > 1 ? ticks.times[1] - ticks.times[0] : drawnRange_.endMs() - drawnRange_.startMs;
-        const std::int64_t next = ticks.times.empty() ? drawnRange_.endMs() + 1 : ticks.times.back() + step;
-        ms = next - drawnRange_.endMs();
-        if (!ticks.times.empty())
-            ms = std::max(ms, ticks.times.front() + 1 - drawnRange_.startMs);
-        ms -= now.startMs - drawnRange_.startMs;
-    } else {
-        ms = drawnRange_.startMs + ClockShiftMs - now.startMs;
-    }
+    // Paused, the range holds until "继续". With nothing in view but the time
+    // axis, the axis stands still until there is something to show: moving it
+    // alone would cost as much as the rest of an idle window.
+    if (view_.paused() || drawnEmpty_)
+        return;
+    const std::int64_t ms = drawnRange_.startMs + ClockShiftMs - now.startMs;
     // Columns and the rounding of the range make it come a little late at
     // most; the next look finds whether it came.
     wakeWithin(std::max<std::int64_t>(ms, RedrawIntervalMs));
@@ -287,24 +282,13 @@ void TrendWindow::drawIfChanged()
     const bool news = stale_ || history_.version() != drawnVersion_ || decimals_ != drawnDecimals_
                       || range.columns != drawnRange_.columns || range.columnMs != drawnRange_.columnMs;
     if (!news) {
-        if (range == drawnRange_)
-            return;
         // Only the clock moved the view. With nothing in view but the time
-        // axis, it moves when a round time comes or goes; else it slides once
-        // a second, not at every pixel column.
-        if (drawnEmpty_) {
-            // A round time comes in at the right and one leaves at the left
-            // within a few ms of each other: one drawing for both.
-            const TrendTimeTicks ticks = trendTimeTicks(range.startMs, range.endMs());
-            const TrendTimeTicks drawn = trendTimeTicks(drawnRange_.startMs, drawnRange_.endMs());
-            if (ticks == drawn)
-                return;
-            if (ticks.format == drawn.format && !ticks.times.empty() && !drawn.times.empty()
-                && (ticks.times.front() == drawn.times.front() || ticks.times.back() == drawn.times.back()))
-                return;
-        } else if (range.startMs - drawnRange_.startMs < ClockShiftMs && range.startMs > drawnRange_.startMs) {
+        // axis it stays where it was drawn; else it slides once a second, not
+        // at every pixel column.
+        if (drawnEmpty_ || range == drawnRange_)
             return;
-        }
+        if (range.startMs - drawnRange_.startMs < ClockShiftMs && range.startMs > drawnRange_.startMs)
+            return;
     }
     const TrendReduction reduction = reduceTrend(history_, range);
     for (int c = 0; c < TrendChannelCount; ++c) {
@@ -391,6 +375,8 @@ void TrendWindow::askWhereToSave()
 
 bool TrendWindow::saveImage(const QString& fileName)
 {
+    // The picture shows the clock's time, also when the axis stood still.
+    stale_ = true;
     redraw();
     saveError_ = 0;
     saveErrorText_.clear();

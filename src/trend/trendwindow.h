@@ -22,8 +22,8 @@ class TrendStrip;
 // the readings under the mouse and "保存图片". Non-modal; it draws only while
 // shown, a few times a second at most and only when something changed (the
 // history tells it through historyChanged). The clock alone moves it once a
-// second while readings are in view, and with none only when a round time of
-// the axis comes or goes.
+// second while readings are in view; with none the time axis stands still
+// until there is something new to show, then it is drawn at the clock's time.
 class TrendWindow final : public QWidget {
     Q_OBJECT
 public:

@@ -104,9 +104,12 @@ private slots:
     void clockAloneRedrawsOnceASecondKeepingLabels();
     void wakesOnlyWhenTheViewCanChange_data();
     void wakesOnlyWhenTheViewCanChange();
-    void emptyViewMovesAtRoundTimesOnly();
-    void emptyViewDrawsOncePerRoundTime_data();
-    void emptyViewDrawsOncePerRoundTime();
+    void emptyViewStandsStillAsTheClockGoes_data();
+    void emptyViewStandsStillAsTheClockGoes();
+    void emptyViewWaitsForNews_data();
+    void emptyViewWaitsForNews();
+    void clockStopsWhenTheLastReadingLeaves_data();
+    void clockStopsWhenTheLastReadingLeaves();
     void tabReachesEveryButtonAndNothingUnseen();
 
 private:
@@ -857,9 +860,9 @@ void TestTrendWindow::clockAloneRedrawsOnceASecondKeepingLabels()
 }
 
 // When the window arms its timer after a drawing on "1分钟" at 08:00:02: a
-// second on while readings are in view, when the next round time of the axis
-// (08:00:10) has come and the first (07:59:10) has gone with none, not at all
-// while paused. Never sooner, and a coarse timer may fire up to 5 % late.
+// second on while readings are in view, not at all with none in view (the
+// axis stands still) nor while paused. Never sooner, and a coarse timer may
+// fire up to 5 % late.
 void TestTrendWindow::wakesOnlyWhenTheViewCanChange_data()
 {
     QTest::addColumn<bool>("readings");
@@ -867,8 +870,8 @@ void TestTrendWindow::wakesOnlyWhenTheViewCanChange_data()
     QTest::addColumn<int>("earliestMs");
     QTest::addColumn<int>("latestMs");
     QTest::newRow("readings in view") << true << false << 750 << 1000;
-    QTest::newRow("nothing in view") << false << false << 7000 << 8000;
-    QTest::newRow("readings long ago") << false << false << 7000 << 8000;
+    QTest::newRow("nothing in view") << false << false << -1 << -1;
+    QTest::newRow("readings long ago") << false << false << -1 << -1;
     QTest::newRow("paused") << true << true << -1 << -1;
 }
 
@@ -887,10 +890,6 @@ void TestTrendWindow::wakesOnlyWhenTheViewCanChange()
     window_->setSpan(TrendSpan::OneMinute);
     if (paused)
         window_->togglePause();
-    // The span is whole columns, a little more than a minute: 07:59:10 leaves
-    // at the left up to a column after 08:00:10 came, and the axis waits for both.
-    if (!readings)
-        latestMs += int(window_->drawnRange().columnMs);
     const int wake = window_->nextWakeMs();
     QVERIFY2(wake >= earliestMs && wake <= latestMs * 21 / 20,
              qPrintable(QStringLiteral("%1 (columns of %2 ms)").arg(wake).arg(window_->drawnRange().columnMs)));
@@ -902,55 +901,21 @@ void TestTrendWindow::wakesOnlyWhenTheViewCanChange()
         QVERIFY2(std::abs(window_->nextWakeMs() - wake) <= latestMs / 20 + 50, qPrintable(QString::number(window_->nextWakeMs())));
 }
 
-void TestTrendWindow::emptyViewMovesAtRoundTimesOnly()
-{
-    showMinuteAt0802();
-    if (QTest::currentTestFailed())
-        return;
-    const TrendStrip* strip = window_->strips[3];
-    const std::uint64_t redraws = window_->redraws();
-    // Five seconds on the same round times show: nothing is drawn.
-    now_ = at(8, 0, 5);
-    window_->redraw();
-    QCOMPARE(window_->redraws(), redraws);
-    QVERIFY(window_->drawnRange().endMs() < now_);
-    // 08:00:10 comes: the axis moves to the clock, with the new time at the right.
-    now_ = at(8, 0, 10, 200);
-    window_->redraw();
-    QCOMPARE(window_->redraws(), redraws + 1);
-    QVERIFY(window_->drawnRange().endMs() >= now_);
-    QCOMPARE(timeLabels(strip),
-             (QStringList{"07:59:20", "07:59:30", "07:59:40", "07:59:50", "08:00:00", "08:00:10"}));
-    // A reading arrives: it is drawn at once, and from then on the view
-    // slides with the clock every second.
-    history_->append(now_, {12, 1, 1, 1});
-    window_->historyChanged();
-    QTRY_COMPARE_WITH_TIMEOUT(window_->redraws(), redraws + 2, 2000);
-    QCOMPARE(window_->strips[0]->latestLabel->text(), QStringLiteral("12.00V"));
-    now_ = at(8, 0, 11, 300);
-    window_->redraw();
-    QCOMPARE(window_->redraws(), redraws + 3);
-}
-
-// With nothing in view, the clock looked at every 50 ms for a whole span:
-// each round time that comes in (one leaving at the left a few ms apart)
-// draws the strips once and makes their time labels anew once, and the right
-// end never lags the clock by more than one step.
-void TestTrendWindow::emptyViewDrawsOncePerRoundTime_data()
+// With nothing in view, the clock looked at every 50 ms for a whole span
+// draws nothing, makes no time label anew and arms no timer: the axis keeps
+// the round times it was drawn with.
+void TestTrendWindow::emptyViewStandsStillAsTheClockGoes_data()
 {
     QTest::addColumn<int>("span");
     QTest::addColumn<int>("spanSeconds");
-    QTest::addColumn<int>("stepSeconds");
-    // From 08:00:02: 08:00:10 ... 08:01:00, and 08:02 ... 08:10.
-    QTest::newRow("1分钟") << int(TrendSpan::OneMinute) << 60 << 10;
-    QTest::newRow("10分钟") << int(TrendSpan::TenMinutes) << 600 << 120;
+    QTest::newRow("1分钟") << int(TrendSpan::OneMinute) << 60;
+    QTest::newRow("10分钟") << int(TrendSpan::TenMinutes) << 600;
 }
 
-void TestTrendWindow::emptyViewDrawsOncePerRoundTime()
+void TestTrendWindow::emptyViewStandsStillAsTheClockGoes()
 {
     QFETCH(int, span);
     QFETCH(int, spanSeconds);
-    QFETCH(int, stepSeconds);
     now_ = at(8, 0, 2);
     show();
     window_->setSpan(static_cast<TrendSpan>(span));
@@ -958,19 +923,152 @@ void TestTrendWindow::emptyViewDrawsOncePerRoundTime()
     std::array<std::uint64_t, TrendChannelCount> rebuilds{};
     for (std::size_t c = 0; c < rebuilds.size(); ++c)
         rebuilds[c] = window_->strips[c]->tickRebuilds();
-    const qsizetype labels = timeLabels(window_->strips[3]).size();
+    const TrendRange drawn = window_->drawnRange();
+    const QStringList labels = timeLabels(window_->strips[3]);
     const std::int64_t end = now_ + spanSeconds * 1000LL;
     for (; now_ <= end; now_ += 50) {
         window_->redraw();
-        QVERIFY2(window_->drawnRange().endMs() + stepSeconds * 1000LL >= now_,
+        QVERIFY2(window_->redraws() == redraws && window_->nextWakeMs() == -1,
                  qPrintable(QDateTime::fromMSecsSinceEpoch(now_).toString(QStringLiteral("HH:mm:ss.zzz"))));
     }
-    const int steps = spanSeconds / stepSeconds;
-    QCOMPARE(window_->redraws(), redraws + steps);
     for (std::size_t c = 0; c < rebuilds.size(); ++c)
-        QCOMPARE(window_->strips[c]->tickRebuilds(), rebuilds[c] + steps);
-    // A whole step's round times, as at the start: none half gone.
-    QCOMPARE(timeLabels(window_->strips[3]).size(), labels);
+        QCOMPARE(window_->strips[c]->tickRebuilds(), rebuilds[c]);
+    QVERIFY(window_->drawnRange() == drawn);
+    QCOMPARE(timeLabels(window_->strips[3]), labels);
+}
+
+// With nothing in view the axis stands still however far the clock goes.
+// Whatever the window must show then draws it once, at the clock's time; only
+// something in view keeps it moving after that.
+void TestTrendWindow::emptyViewWaitsForNews_data()
+{
+    QTest::addColumn<QStringList>("labels");
+    QTest::addColumn<bool>("follows");
+    // Three minutes after 08:00:02, on "1分钟" unless the row chose another span.
+    const QStringList minute{"08:02:10", "08:02:20", "08:02:30", "08:02:40", "08:02:50", "08:03:00"};
+    // The reading, and the missed answer's band reaching to the clock, are in view.
+    QTest::newRow("a reading") << minute << true;
+    QTest::newRow("a missed answer") << minute << true;
+    QTest::newRow("another span") << QStringList{"07:54", "07:56", "07:58", "08:00", "08:02"} << false;
+    QTest::newRow("another meter") << minute << false;
+    QTest::newRow("other decimals") << minute << false;
+    QTest::newRow("wider") << minute << false;
+    QTest::newRow("taller") << minute << false;
+    QTest::newRow("shown again") << minute << false;
+    QTest::newRow("another language") << minute << false;
+    QTest::newRow("a picture saved") << minute << false;
+}
+
+void TestTrendWindow::emptyViewWaitsForNews()
+{
+    QFETCH(QStringList, labels);
+    QFETCH(bool, follows);
+    const QByteArray row = QTest::currentDataTag();
+    // In the history, an hour before the view.
+    history_->append(at(7, 0, 0), {12, 1, 1, 1});
+    showMinuteAt0802();
+    if (QTest::currentTestFailed())
+        return;
+    const TrendStrip* strip = window_->strips[3];
+    QCOMPARE(window_->nextWakeMs(), -1);
+    const std::uint64_t redraws = window_->redraws();
+    now_ = at(8, 3, 2);
+    window_->redraw();
+    QTest::qWait(2 * TrendWindow::RedrawIntervalMs);
+    QCOMPARE(window_->redraws(), redraws);
+    QCOMPARE(window_->nextWakeMs(), -1);
+    QCOMPARE(timeLabels(strip), MinuteLabelsAt0802);
+
+    MarkingTranslator marking;
+    if (row == "a reading") {
+        history_->append(now_ - 500, {13, 1, 1, 1});
+        window_->historyChanged();
+    } else if (row == "a missed answer") {
+        history_->markGap();
+        window_->historyChanged();
+    } else if (row == "another span") {
+        window_->setSpan(TrendSpan::TenMinutes);
+    } else if (row == "another meter") {
+        window_->historyReplaced();
+    } else if (row == "other decimals") {
+        decimals_[0] = 3;
+        window_->redraw();
+    } else if (row == "wider") {
+        window_->resize(window_->width() + 80, window_->height());
+    } else if (row == "taller") {
+        window_->resize(window_->width(), window_->height() + 80);
+    } else if (row == "shown again") {
+        window_->hide();
+        window_->show();
+    } else if (row == "another language") {
+        QVERIFY(QCoreApplication::installTranslator(&marking));
+    } else if (row == "a picture saved") {
+        QVERIFY(window_->saveImage(folder_.filePath(QStringLiteral("still.png"))));
+    }
+    QTRY_COMPARE_WITH_TIMEOUT(window_->redraws(), redraws + 1, 2000);
+    QVERIFY(window_->drawnRange().startMs < now_ && window_->drawnRange().endMs() >= now_);
+    QCOMPARE(timeLabels(strip), labels);
+    QTest::qWait(2 * TrendWindow::RedrawIntervalMs);
+    QCOMPARE(window_->redraws(), redraws + 1);
+    // (a coarse timer may fire up to 5 % late)
+    if (follows)
+        QVERIFY2(window_->nextWakeMs() >= 0 && window_->nextWakeMs() <= int(TrendWindow::ClockShiftMs) * 21 / 20,
+                 qPrintable(QString::number(window_->nextWakeMs())));
+    else
+        QCOMPARE(window_->nextWakeMs(), -1);
+    QCoreApplication::removeTranslator(&marking);
+}
+
+// A reading in view keeps the view sliding about once a second; the drawing
+// in which it has left at the left is the last, and the clock's wakes stop.
+void TestTrendWindow::clockStopsWhenTheLastReadingLeaves_data()
+{
+    QTest::addColumn<int>("span");
+    QTest::addColumn<int>("spanSeconds");
+    QTest::newRow("1分钟") << int(TrendSpan::OneMinute) << 60;
+    QTest::newRow("10分钟") << int(TrendSpan::TenMinutes) << 600;
+}
+
+void TestTrendWindow::clockStopsWhenTheLastReadingLeaves()
+{
+    QFETCH(int, span);
+    QFETCH(int, spanSeconds);
+    const std::int64_t reading = at(8, 0, 0);
+    history_->append(reading, {12, 1, 1, 1});
+    now_ = at(8, 0, 2);
+    show();
+    window_->setSpan(TrendSpan(span));
+    const TrendStrip* voltage = window_->strips[0];
+    QCOMPARE(voltage->latestLabel->text(), QStringLiteral("12.00V"));
+    const std::int64_t columnMs = window_->drawnRange().columnMs;
+    const std::uint64_t redraws = window_->redraws();
+    // The clock goes on as the window's timer asks to look.
+    const std::int64_t bound = now_ + (spanSeconds + 30) * 1000LL;
+    while (window_->nextWakeMs() >= 0 && now_ < bound) {
+        QVERIFY2(window_->drawnRange().startMs <= reading, "a wake with nothing in view");
+        now_ += window_->nextWakeMs();
+        window_->redraw();
+    }
+    QCOMPARE(window_->nextWakeMs(), -1);
+    QVERIFY(now_ < bound);
+    // Not at every column (on "1分钟" about 85 ms), nor stuck.
+    const std::uint64_t slides = window_->redraws() - redraws;
+    QVERIFY2(slides >= std::uint64_t(spanSeconds / 2) && slides <= std::uint64_t(spanSeconds + 1),
+             qPrintable(QString::number(slides)));
+    // The last drawing shows the reading gone, within about a second of its leaving.
+    QVERIFY(window_->drawnRange().startMs > reading);
+    QVERIFY2(window_->drawnRange().startMs - reading <= TrendWindow::ClockShiftMs + TrendWindow::RedrawIntervalMs + columnMs,
+             qPrintable(QString::number(window_->drawnRange().startMs - reading)));
+    QCOMPARE(voltage->latestLabel->text(), QStringLiteral("--"));
+    QCOMPARE(voltage->curve->count(), 0);
+    // From then on the clock alone draws nothing.
+    const std::uint64_t stopped = window_->redraws();
+    for (int step = 0; step < 6; ++step) {
+        now_ += 10'000;
+        window_->redraw();
+        QCOMPARE(window_->redraws(), stopped);
+        QCOMPARE(window_->nextWakeMs(), -1);
+    }
 }
 
 void TestTrendWindow::tabReachesEveryButtonAndNothingUnseen()
