@@ -1757,6 +1757,21 @@
         <source>趋势图</source>
         <translation>Trend</translation>
     </message>
+    <message>
+        <source>趋势图无法打开：它的模块未能载入。</source>
+        <translation>The trend window cannot open: its module could not be loaded.</translation>
+    </message>
+</context>
+<context>
+    <name>FeatureModule</name>
+    <message>
+        <source>找不到 %1</source>
+        <translation>%1 is missing</translation>
+    </message>
+    <message>
+        <source>%1 不是所需的模块</source>
+        <translation>%1 is not the module needed</translation>
+    </message>
 </context>
 <context>
     <name>TrendStrip</name>

@@ -220,7 +220,8 @@ step_deploy() {
     cp "$prefix/plugins/$plugin" "$bin/$plugin"
   done
   local f
-  for f in "$bin"/*.exe $(find "$bin" -mindepth 2 -name '*.dll'); do
+  # meterhost-*.dll: the program's feature modules, loaded from beside it (the trend window).
+  for f in "$bin"/*.exe "$bin"/meterhost-*.dll $(find "$bin" -mindepth 2 -name '*.dll'); do
     copy_with_imports "$f" "$bin"
   done
   printf '[Paths]\nPrefix = .\nPlugins = .\n' > "$bin/qt.conf"

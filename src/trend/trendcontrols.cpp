@@ -1,11 +1,13 @@
 #include "trend/trendcontrols.h"
 
+#include "console/featuremodule.h"
 #include "link/linetime.h"
 #include "record/readingnumbers.h"
 #include "trend/trendreading.h"
-#include "trend/trendwindow.h"
+#include "trend/trendwindowmodule.h"
 
 #include <QBoxLayout>
+#include <QMessageBox>
 #include <QPushButton>
 
 #include <algorithm>
@@ -36,7 +38,7 @@ void TrendControls::onTableRendered(int deviceId, const QByteArray& frame, qint6
     const std::size_t meters = book_.meters().size();
     book_.append(deviceId, lineTimeToEpochMs(lineTimeUs), reading.values);
     if (trendWindow_)
-        trendWindow_->historyChanged();
+        module_->historyChanged(trendWindow_);
     meterDecimals_[deviceId] = reading.decimals;
     if (deviceId == book_.shownMeter())
         decimals_ = reading.decimals;
@@ -54,14 +56,14 @@ void TrendControls::onAnswerMissed()
 {
     book_.markGap(askedMeter_);
     if (trendWindow_)
-        trendWindow_->historyChanged();
+        module_->historyChanged(trendWindow_);
 }
 
 void TrendControls::onReadingsInterrupted()
 {
     book_.markGapAll();
     if (trendWindow_)
-        trendWindow_->historyChanged();
+        module_->historyChanged(trendWindow_);
 }
 
 void TrendControls::setSelectedMeter(int deviceId)
@@ -87,9 +89,9 @@ void TrendControls::tellWindow(bool replaced)
     const int shown = book_.shownMeter();
     if (std::find(meters.begin(), meters.end(), shown) == meters.end())
         meters.insert(std::upper_bound(meters.begin(), meters.end(), shown), shown);
-    trendWindow_->setMeters(book_.meters().size() > 1 ? meters : std::vector<int>{}, shown);
+    module_->setMeters(trendWindow_, book_.meters().size() > 1 ? meters : std::vector<int>{}, shown);
     if (replaced)
-        trendWindow_->historyReplaced();
+        module_->historyReplaced(trendWindow_);
 }
 
 void TrendControls::retranslate()
@@ -100,9 +102,23 @@ void TrendControls::retranslate()
 
 void TrendControls::openWindow()
 {
+    if (!module_) {
+        QString error;
+        QObject* root = FeatureModule::load(QString::fromLatin1(TrendWindowModuleName), TrendWindowModule_iid, &error);
+        module_ = qobject_cast<TrendWindowModule*>(root);
+        if (!module_) {
+            auto* box = new QMessageBox(QMessageBox::Warning, tr("趋势图"),
+                                        tr("趋势图无法打开：它的模块未能载入。"), QMessageBox::Ok, mainWindow_);
+            box->setObjectName(QStringLiteral("趋势图模块"));
+            box->setInformativeText(error);
+            box->setAttribute(Qt::WA_DeleteOnClose);
+            box->open();
+            return;
+        }
+    }
     if (!trendWindow_) {
-        trendWindow_ = new TrendWindow(book_.shown(), decimals_, imageFolder_, mainWindow_);
-        connect(trendWindow_, &TrendWindow::meterChosen, this, &TrendControls::showMeter);
+        trendWindow_ = module_->createWindow(book_.shown(), decimals_, imageFolder_,
+                                             [this](int deviceId) { showMeter(deviceId); }, mainWindow_);
         tellWindow(false);
     }
     trendWindow_->show();
@@ -110,7 +126,7 @@ void TrendControls::openWindow()
     trendWindow_->activateWindow();
 }
 
-TrendWindow* TrendControls::window() const
+QWidget* TrendControls::window() const
 {
     return trendWindow_;
 }

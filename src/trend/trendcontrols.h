@@ -12,13 +12,15 @@
 class QBoxLayout;
 class QPushButton;
 class QWidget;
-class TrendWindow;
+class TrendWindowModule;
 
 // The trend's button "趋势图" in the tool strip and the histories behind it,
 // one per meter. Every table goes into its meter's history from the start,
 // window or not; the window exists only once opened and draws only while
 // shown. It draws the selected meter unless the operator chose another in
-// it, until the selection changes again.
+// it, until the selection changes again. The window's code (with Qt Charts)
+// is a module loaded when the window is first opened; when it cannot be
+// loaded a message says so and the rest of the program goes on.
 class TrendControls final : public QObject {
     Q_OBJECT
 public:
@@ -43,7 +45,8 @@ public:
     void showMeter(int deviceId);
     int shownMeter() const { return book_.shownMeter(); }
 
-    // Opens the window, or raises it when it is open.
+    // Opens the window, or raises it when it is open; says why when its
+    // module cannot be loaded.
     void openWindow();
     // Sets the button's caption in the current language.
     void retranslate();
@@ -53,7 +56,8 @@ public:
     const TrendBook& book() const { return book_; }
     // The decimal places of the shown meter's newest reading, per channel.
     const std::array<int, TrendChannelCount>& decimals() const { return decimals_; }
-    TrendWindow* window() const;
+    // The trend window (a TrendWindow of the module), null until opened.
+    QWidget* window() const;
 
     QPushButton* button = nullptr;
 
@@ -66,5 +70,6 @@ private:
     std::array<int, TrendChannelCount> decimals_{};
     std::map<int, std::array<int, TrendChannelCount>> meterDecimals_;
     int askedMeter_ = 0;
-    QPointer<TrendWindow> trendWindow_;
+    TrendWindowModule* module_ = nullptr;
+    QPointer<QWidget> trendWindow_;
 };

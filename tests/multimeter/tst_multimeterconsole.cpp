@@ -214,7 +214,7 @@ void TestMultiMeterConsole::trendKeepsEachMeterAndFollowsTheChoice()
     QCOMPARE(int(trend->book().history(1)->size()), dump.readsOf(1));
     QCOMPARE(int(trend->book().history(2)->size()), dump.readsOf(2));
     click(trend->button);
-    TrendWindow* window = trend->window();
+    TrendWindow* window = qobject_cast<TrendWindow*>(trend->window());
     QVERIFY(QTest::qWaitForWindowExposed(window));
     QVERIFY(window->meterChooser->isVisible());
     QCOMPARE(window->meterChooser->currentText(), QStringLiteral("设备 1"));

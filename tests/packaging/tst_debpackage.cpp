@@ -163,6 +163,8 @@ void TestDebPackage::controlFields_data()
     QTest::newRow("Depends fonts-wqy-microhei") << "Depends" << "fonts-wqy-microhei";
     // Qt's own Chinese texts (file dialogs, standard buttons), loaded by the window.
     QTest::newRow("Depends qt6-translations-l10n") << "Depends" << "qt6-translations-l10n";
+    // The trend window's module links Qt Charts; the program itself does not.
+    QTest::newRow("Depends libqt6charts6") << "Depends" << "libqt6charts6";
     QTest::newRow("Description dialout") << "Description" << "dialout";
 }
 
@@ -183,6 +185,7 @@ void TestDebPackage::installedFiles_data()
     QTest::newRow("metainfo") << "/usr/share/metainfo/" + appId + ".metainfo.xml";
     QTest::newRow("icon 48x48") << "/usr/share/icons/hicolor/48x48/apps/" + appId + ".png";
     QTest::newRow("icon scalable") << "/usr/share/icons/hicolor/scalable/apps/" + appId + ".svg";
+    QTest::newRow("trend window's module") << QStringLiteral(METERHOST_MODULE_PATH);
     QTest::newRow("command-line program") << "/usr/bin/meterhost-cli";
     QTest::newRow("its manual") << "/usr/share/man/man1/meterhost-cli.1";
     QTest::newRow("its bash completion") << "/usr/share/bash-completion/completions/meterhost-cli";

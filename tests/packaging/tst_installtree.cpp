@@ -100,6 +100,7 @@ private slots:
     void cliCompletionOffersEveryCommandAndOption();
     void cliUnitVerifies();
     void cliUnitFollowsTheAdapter();
+    void trendModuleWhereTheProgramLooks();
 
 private:
     QString cli() const { return installed("bin/meterhost-cli"); }
@@ -360,4 +361,14 @@ void TestInstallTree::cliUnitFollowsTheAdapter()
 }
 
 QTEST_GUILESS_MAIN(TestInstallTree)
+// The program loads the trend window's module from a folder fixed relative to
+// its own: the install puts the module there.
+void TestInstallTree::trendModuleWhereTheProgramLooks()
+{
+    const QFileInfo module(QDir::cleanPath(installed("bin/" METERHOST_MODULE_DIR "/libmeterhost-trend.so")));
+    QVERIFY2(module.isFile(), qPrintable(module.filePath()));
+    QVERIFY2(module.canonicalFilePath().startsWith(QDir(prefix_.path()).canonicalPath() + u'/'),
+             qPrintable(module.canonicalFilePath()));
+}
+
 #include "tst_installtree.moc"

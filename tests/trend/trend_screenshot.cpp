@@ -36,7 +36,7 @@ int main(int argc, char** argv)
         return 3;
     readEvery(window, QStringLiteral("0.25"));
     window.findChild<QPushButton*>(QStringLiteral("趋势图"))->click();
-    TrendWindow* trend = window.trendControls->window();
+    TrendWindow* trend = qobject_cast<TrendWindow*>(window.trendControls->window());
     if (!trend || !QTest::qWaitForWindowExposed(trend))
         return 4;
     trend->setSpan(TrendSpan::OneMinute);

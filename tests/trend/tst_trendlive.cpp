@@ -66,7 +66,7 @@ void TestTrendLive::curvesOfTheSimulatedMeter()
     QVERIFY(button);
     QCOMPARE(button->accessibleName(), QStringLiteral("趋势图"));
     QTest::mouseClick(button, Qt::LeftButton);
-    TrendWindow* window = trend->window();
+    TrendWindow* window = qobject_cast<TrendWindow*>(trend->window());
     QVERIFY(window);
     QVERIFY(QTest::qWaitForWindowExposed(window));
     QVERIFY(!window->isModal());
@@ -124,7 +124,7 @@ void TestTrendLive::curvesOfTheSimulatedMeter()
 
     // Opening again raises the same window.
     QTest::mouseClick(button, Qt::LeftButton);
-    QCOMPARE(trend->window(), window);
+    QCOMPARE(trend->window(), static_cast<QWidget*>(window));
     QCOMPARE(w->findChildren<TrendWindow*>().size(), 1);
 
     // Disconnecting ends the curve: the next reading does not join it.

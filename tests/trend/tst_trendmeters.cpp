@@ -105,7 +105,7 @@ void TestTrendMeters::tablesGoToTheirMeterAndTheWindowFollows()
     auto* strip = new QHBoxLayout(&main);
     TrendControls trend([] { return QString(); }, strip, &main);
     trend.openWindow();
-    TrendWindow* window = trend.window();
+    TrendWindow* window = qobject_cast<TrendWindow*>(trend.window());
     QVERIFY(QTest::qWaitForWindowExposed(window));
     QComboBox* chooser = window->meterChooser;
 
