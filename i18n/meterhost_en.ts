@@ -2980,7 +2980,7 @@ Without --yes and no confirmation the exit code is 1.</translation>
     </message>
 </context>
 <context>
-    <name>MqttControls</name>
+    <name>MqttButton</name>
     <message>
         <source>MQTT…</source>
         <translation>MQTT…</translation>
@@ -2989,6 +2989,28 @@ Without --yes and no confirmation the exit code is 1.</translation>
         <source>MQTT 发布</source>
         <translation>MQTT publishing</translation>
     </message>
+    <message>
+        <source>MQTT 不可用</source>
+        <translation>MQTT unavailable</translation>
+    </message>
+    <message>
+        <source>MQTT 发布不可用</source>
+        <translation>MQTT publishing unavailable</translation>
+    </message>
+    <message>
+        <source>MQTT 模块未能加载：%1</source>
+        <translation>The MQTT module could not be loaded: %1</translation>
+    </message>
+</context>
+<context>
+    <name>MqttStrip</name>
+    <message>
+        <source>模块中没有 MQTT</source>
+        <translation>The module holds no MQTT</translation>
+    </message>
+</context>
+<context>
+    <name>MqttControls</name>
     <message>
         <source>MQTT 密码</source>
         <translation>MQTT password</translation>

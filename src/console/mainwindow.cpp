@@ -38,8 +38,7 @@
 #include "trend/trendcontrols.h"
 #ifdef METERHOST_MQTT
 #include "alarm/alarmjson.h"
-#include "publish/publisher.h"
-#include "publishui/mqttcontrols.h"
+#include "console/mqttstrip.h"
 #endif
 
 #include <QApplication>
@@ -479,8 +478,8 @@ void MainWindow::createToolStrip()
     logControls->severalMeters = [this] { return multiMeter->several(); };
     new BackupTool(*this, toolStrip);
 #ifdef METERHOST_MQTT
-    auto* mqtt = new MqttControls(*settings_, toolStripLayout, this);
-    connect(session_, &LineSession::reading, mqtt, &MqttControls::onReading);
+    auto* mqtt = new MqttStrip(*settings_, toolStripLayout, this);
+    connect(session_, &LineSession::reading, mqtt, &MqttStrip::onReading);
     connect(session_, &LineSession::readingsInterrupted, mqtt, [this, mqtt] { mqtt->onMeterSilent(session_->askedDeviceId()); });
 #endif
     alarmControls = new AlarmControls(
@@ -492,8 +491,8 @@ void MainWindow::createToolStrip()
             [this](int deviceId) { multiMeter->gridModel().setAlarmText(deviceId, alarmControls->activeText(deviceId)); });
 #ifdef METERHOST_MQTT
     connect(&alarmControls->monitor(), &AlarmMonitor::alarm, mqtt, [mqtt](const Alarm::Event& event, const QString& text) {
-        if (MqttPublisher* publisher = mqtt->publisher())
-            publisher->publishEvent(event.deviceId, AlarmJson::eventObject(event, text));
+        if (mqtt->isLoaded())
+            mqtt->publishEvent(event.deviceId, AlarmJson::eventObject(event, text));
     });
 #endif
     connect(alarmControls, &AlarmControls::noteChanged, this,

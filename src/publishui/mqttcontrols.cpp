@@ -2,15 +2,13 @@
 
 #include "publish/publisher.h"
 #include "publishui/keychainsecret.h"
+#include "publishui/mqttbutton.h"
 #include "publishui/mqttdialog.h"
 
 #include <QBoxLayout>
-#include <QEvent>
 #include <QInputDialog>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QStyle>
-#include <QStyleOptionButton>
 #include <QSettings>
 
 namespace {
@@ -26,16 +24,18 @@ QString textOf(const QSettings& settings, const QString& key, const QString& fal
 } // namespace
 
 MqttControls::MqttControls(QSettings& settings, QBoxLayout* layout, QWidget* window)
+    : MqttControls(settings, new MqttButton(window), window)
+{
+    layout->addWidget(button);
+}
+
+MqttControls::MqttControls(QSettings& settings, QPushButton* button, QWidget* window)
     : QObject(window)
+    , button(button)
     , settings_(settings)
     , window_(window)
 {
-    button = new QPushButton(window);
-    button->setObjectName(QStringLiteral("mqttButton"));
     connect(button, &QPushButton::clicked, this, &MqttControls::openDialog);
-    button->installEventFilter(this);
-    layout->addWidget(button);
-    retranslate();
     load();
     if (!stored_.enabled)
         return;
@@ -155,34 +155,4 @@ void MqttControls::openDialog()
     d->show();
     d->raise();
     d->activateWindow();
-}
-
-bool MqttControls::eventFilter(QObject* watched, QEvent* event)
-{
-    if (watched == button) {
-        if (event->type() == QEvent::LanguageChange)
-            retranslate();
-        else if (event->type() == QEvent::FontChange || event->type() == QEvent::Polish)
-            fitWidth();
-    }
-    return QObject::eventFilter(watched, event);
-}
-
-void MqttControls::fitWidth()
-{
-    // The strip is short of room: the button is as wide as its caption
-    // needs, not as the style's minimum.
-    QStyleOptionButton option;
-    option.initFrom(button);
-    option.text = button->text();
-    option.rect = QRect(0, 0, 200, 30);
-    const QRect contents = button->style()->subElementRect(QStyle::SE_PushButtonContents, &option, button);
-    button->setFixedWidth(button->fontMetrics().horizontalAdvance(button->text()) + option.rect.width() - contents.width());
-}
-
-void MqttControls::retranslate()
-{
-    button->setText(tr("MQTT…"));
-    button->setAccessibleName(tr("MQTT 发布"));
-    fitWidth();
 }

@@ -29,7 +29,10 @@ public:
         PublishSettings publish;
     };
 
+    // With a new "MQTT…" button at the end of layout.
     MqttControls(QSettings& settings, QBoxLayout* layout, QWidget* window);
+    // With the strip's button, made before these were loaded.
+    MqttControls(QSettings& settings, QPushButton* button, QWidget* window);
     ~MqttControls() override;
 
     // The session's readings and silences of the meter at deviceId.
@@ -51,17 +54,11 @@ public:
 signals:
     void publisherChanged();
 
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override;
-
 private:
     void load();
     void save();
     void restart();
     void askPassword();
-    void retranslate();
-    // As wide as the caption needs in the button's font now.
-    void fitWidth();
 
     QSettings& settings_;
     QWidget* window_;

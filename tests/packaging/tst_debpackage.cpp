@@ -63,6 +63,7 @@ private slots:
     void installedFiles_data();
     void installedFiles();
     void startsAndExitsWithZeroWhenClosed();
+    void loadsItsMqttModuleWhenPublishing();
     void cliRunsWithoutADisplay();
     void cleanupTestCase();
 
@@ -166,6 +167,12 @@ void TestDebPackage::controlFields_data()
     // The trend window's module links Qt Charts; the program itself does not.
     QTest::newRow("Depends libqt6charts6") << "Depends" << "libqt6charts6";
     QTest::newRow("Description dialout") << "Description" << "dialout";
+#ifdef MQTT_MODULE_INSTALLED
+    // What the MQTT module links (libmosquitto the command line too), found the same way
+    // though the program does not link them.
+    QTest::newRow("Depends libmosquitto1") << "Depends" << "libmosquitto1";
+    QTest::newRow("Depends libqt6keychain1") << "Depends" << "libqt6keychain1";
+#endif
 }
 
 void TestDebPackage::controlFields()
@@ -190,6 +197,9 @@ void TestDebPackage::installedFiles_data()
     QTest::newRow("its manual") << "/usr/share/man/man1/meterhost-cli.1";
     QTest::newRow("its bash completion") << "/usr/share/bash-completion/completions/meterhost-cli";
     QTest::newRow("example unit") << "/usr/share/doc/meterhost/examples/meterhost-cli-log@.service";
+#ifdef MQTT_MODULE_INSTALLED
+    QTest::newRow("MQTT module") << MQTT_MODULE_INSTALLED;
+#endif
 }
 
 void TestDebPackage::installedFiles()
@@ -253,6 +263,40 @@ void TestDebPackage::startsAndExitsWithZeroWhenClosed()
     QVERIFY2(app.waitForFinished(30000), "the program still runs 30 s after its window was closed");
     QCOMPARE(app.exitStatus(), QProcess::NormalExit);
     QCOMPARE(app.exitCode(), 0);
+}
+
+void TestDebPackage::loadsItsMqttModuleWhenPublishing()
+{
+#ifndef MQTT_MODULE_INSTALLED
+    QSKIP("built without MQTT");
+#else
+    // Publishing on in the settings (to a port nobody listens on): the installed program
+    // loads its module from its own library folder at start.
+    QTemporaryDir config;
+    QVERIFY(config.isValid());
+    QFile conf(config.filePath("QRVL_PM4.conf"));
+    QVERIFY(conf.open(QIODevice::WriteOnly | QIODevice::Text));
+    conf.write("[mqtt]\nenabled=true\nurl=mqtt://127.0.0.1:9\n");
+    conf.close();
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("QT_QPA_PLATFORM", "offscreen");
+    env.insert("XDG_CONFIG_HOME", config.path());
+    QProcess app;
+    app.setProcessEnvironment(env);
+    app.start("/usr/bin/meterhost", {});
+    const auto stopApp = qScopeGuard([&] {
+        app.kill();
+        app.waitForFinished();
+    });
+    QVERIFY2(app.waitForStarted(), qPrintable(app.errorString()));
+    const auto mapped = [&] {
+        QFile maps(QStringLiteral("/proc/%1/maps").arg(app.processId()));
+        return maps.open(QIODevice::ReadOnly) ? maps.readAll() : QByteArray();
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(mapped().contains(MQTT_MODULE_INSTALLED), 30000);
+    QVERIFY(mapped().contains("libmosquitto"));
+    QCOMPARE(app.state(), QProcess::Running);
+#endif
 }
 
 void TestDebPackage::cliRunsWithoutADisplay()
