@@ -20,6 +20,8 @@
 #include <QSettings>
 #include <QtTest>
 
+#include <memory>
+
 namespace {
 
 QString moduleFolder()
@@ -71,6 +73,23 @@ QDialog* shownDialog()
             return qobject_cast<QDialog*>(w);
     return nullptr;
 }
+
+// The window on a frozen meter-sim, opened with the module there or not and
+// the [mqtt] settings given.
+struct Opened {
+    MeterSim sim{{QStringLiteral("--frozen")}};
+    std::unique_ptr<WindowRig> rig;
+
+    bool open(bool moduleThere, bool enabled, int port)
+    {
+        if (!putModule(moduleThere) || !sim.started())
+            return false;
+        rememberMqtt(enabled, port);
+        rig = std::make_unique<WindowRig>(sim.device());
+        return true;
+    }
+    MainWindow* window() const { return rig->window.get(); }
+};
 
 bool readsOnce(MainWindow* w)
 {
@@ -140,12 +159,9 @@ void TestMqttModule::missingModuleIsSaidAndTheWindowGoesOn_data()
 void TestMqttModule::missingModuleIsSaidAndTheWindowGoesOn()
 {
     QFETCH(bool, enabledAtStart);
-    QVERIFY(putModule(false));
-    rememberMqtt(enabledAtStart, freePort());
-    MeterSim sim({QStringLiteral("--frozen")});
-    QVERIFY(sim.started());
-    WindowRig rig(sim.device());
-    MainWindow* w = rig.window.get();
+    Opened opened;
+    QVERIFY(opened.open(false, enabledAtStart, freePort()));
+    MainWindow* w = opened.window();
     QPushButton* button = mqttButton(w);
     QVERIFY(button);
     if (!enabledAtStart) {
@@ -159,19 +175,16 @@ void TestMqttModule::missingModuleIsSaidAndTheWindowGoesOn()
              qPrintable(button->accessibleDescription()));
     QCOMPARE(button->toolTip(), button->accessibleDescription());
     QVERIFY(!shownDialog());
-    QVERIFY(rig.connectMeter());
+    QVERIFY(opened.rig->connectMeter());
     QVERIFY(readsOnce(w));
 }
 
 void TestMqttModule::loadedOnTheFirstClickOnly()
 {
-    QVERIFY(putModule(true));
-    rememberMqtt(false, freePort());
-    MeterSim sim({QStringLiteral("--frozen")});
-    QVERIFY(sim.started());
-    WindowRig rig(sim.device());
-    MainWindow* w = rig.window.get();
-    QVERIFY(rig.connectMeter());
+    Opened opened;
+    QVERIFY(opened.open(true, false, freePort()));
+    MainWindow* w = opened.window();
+    QVERIFY(opened.rig->connectMeter());
     QVERIFY(readsOnce(w));
     QVERIFY2(!mappedFiles().contains(QLatin1String(MQTT_MODULE_FILE)), "loaded before it was asked for");
     QVERIFY(!mappedFiles().contains(QLatin1String("libmosquitto")));
@@ -194,17 +207,14 @@ void TestMqttModule::loadedOnTheFirstClickOnly()
 
 void TestMqttModule::publishesFromTheStartWhenOn()
 {
-    QVERIFY(putModule(true));
     TestBroker broker;
     QVERIFY(broker.start());
     Subscriber sub(broker, QStringLiteral("mod/#"));
     QVERIFY(sub.ready(broker));
-    rememberMqtt(true, broker.port());
-    MeterSim sim({QStringLiteral("--frozen")});
-    QVERIFY(sim.started());
-    WindowRig rig(sim.device());
-    MainWindow* w = rig.window.get();
-    QVERIFY(rig.connectMeter());
+    Opened opened;
+    QVERIFY(opened.open(true, true, broker.port()));
+    MainWindow* w = opened.window();
+    QVERIFY(opened.rig->connectMeter());
     QVERIFY(readsOnce(w));
     // meter-sim's serial number names the meter; it reads 12.48 V frozen.
     const QByteArray topic("mod/20210928-3-01234/state");
