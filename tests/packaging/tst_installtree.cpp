@@ -100,7 +100,8 @@ private slots:
     void cliCompletionOffersEveryCommandAndOption();
     void cliUnitVerifies();
     void cliUnitFollowsTheAdapter();
-    void trendModuleWhereTheProgramLooks();
+    void moduleWhereTheProgramLooks_data();
+    void moduleWhereTheProgramLooks();
 
 private:
     QString cli() const { return installed("bin/meterhost-cli"); }
@@ -361,11 +362,21 @@ void TestInstallTree::cliUnitFollowsTheAdapter()
 }
 
 QTEST_GUILESS_MAIN(TestInstallTree)
-// The program loads the trend window's module from a folder fixed relative to
-// its own: the install puts the module there.
-void TestInstallTree::trendModuleWhereTheProgramLooks()
+// The program loads its feature modules from a folder fixed relative to its
+// own: the install puts each module there.
+void TestInstallTree::moduleWhereTheProgramLooks_data()
 {
-    const QFileInfo module(QDir::cleanPath(installed("bin/" METERHOST_MODULE_DIR "/libmeterhost-trend.so")));
+    QTest::addColumn<QString>("file");
+    QTest::newRow("trend window") << QStringLiteral("libmeterhost-trend.so");
+#ifdef MQTT_MODULE_FILE
+    QTest::newRow("MQTT") << QStringLiteral(MQTT_MODULE_FILE);
+#endif
+}
+
+void TestInstallTree::moduleWhereTheProgramLooks()
+{
+    QFETCH(QString, file);
+    const QFileInfo module(QDir::cleanPath(installed("bin/" METERHOST_MODULE_DIR "/" + file)));
     QVERIFY2(module.isFile(), qPrintable(module.filePath()));
     QVERIFY2(module.canonicalFilePath().startsWith(QDir(prefix_.path()).canonicalPath() + u'/'),
              qPrintable(module.canonicalFilePath()));
