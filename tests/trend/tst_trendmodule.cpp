@@ -2,6 +2,7 @@
 // program's own folder when the window is first opened, and a plain message
 // when that module is missing. This suite is built beside the program, so it
 // finds the module where the program finds it; it links no trend window code.
+// The real program is run too, with a probe plugin that clicks its button.
 
 #include "consoletest.h"
 
@@ -11,6 +12,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QMap>
 #include <QMessageBox>
 #include <QProcess>
 #include <QPushButton>
@@ -75,11 +77,11 @@ int runWithoutModule()
     for (int attempt = 0; attempt < 2; ++attempt) {
         QTest::mouseClick(trendButton(console.window.get()), Qt::LeftButton);
         QMessageBox* box = nullptr;
-        QTest::qWaitFor([&] {
+        const bool shown = QTest::qWaitFor([&] {
             box = console->findChild<QMessageBox*>(QStringLiteral("趋势图模块"));
             return box && box->isVisible();
         }, 10000);
-        if (!box || !box->isVisible() || console->trendControls->window())
+        if (!shown || console->trendControls->window())
             return 3;
         std::printf("%s\n%s\n", qPrintable(box->text()), qPrintable(box->informativeText()));
         box->button(QMessageBox::Ok)->click();
@@ -108,6 +110,8 @@ private slots:
     void chartsOnlyInTheModule();
     void windowComesFromTheModuleBesideTheProgram();
     void missingModuleIsSaidAndTheProgramGoesOn();
+    void realProgramOpensItsTrendWindow_data();
+    void realProgramOpensItsTrendWindow();
 
 private:
     std::unique_ptr<TemporaryConfig> config_;
@@ -193,6 +197,63 @@ void TestTrendModule::missingModuleIsSaidAndTheProgramGoesOn()
     const QString expected = QDir::cleanPath(bin.path() + QStringLiteral("/" METERHOST_MODULE_DIR "/libmeterhost-trend.so"));
     QVERIFY2(out.contains(expected), qPrintable(out));
     QVERIFY2(out.contains(QStringLiteral("meters with a history: 7\n")), qPrintable(out));
+}
+
+void TestTrendModule::realProgramOpensItsTrendWindow_data()
+{
+    QTest::addColumn<bool>("copied");
+    QTest::addColumn<QString>("window");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("as built, the module in its folder") << false << "TrendWindow" << "none";
+    QTest::newRow("copied alone into another folder") << true << "none" << "趋势图无法打开：它的模块未能载入。";
+}
+
+void TestTrendModule::realProgramOpensItsTrendWindow()
+{
+    QFETCH(bool, copied);
+    QFETCH(QString, window);
+    QFETCH(QString, message);
+    QTemporaryDir work;
+    QVERIFY(work.isValid());
+    QString program = QStringLiteral(METERHOST_PROGRAM);
+    if (copied) {
+        QVERIFY(QDir(work.path()).mkdir(QStringLiteral("bin")));
+        program = work.filePath(QStringLiteral("bin/meterhost"));
+        QVERIFY(QFile::copy(QStringLiteral(METERHOST_PROGRAM), program));
+    }
+    QVERIFY(QDir(work.path()).mkdir(QStringLiteral("config")));
+    {
+        QFile conf(work.filePath(QStringLiteral("config/QRVL_PM4.conf")));
+        QVERIFY(conf.open(QIODevice::WriteOnly));
+        conf.write("[ports]\nCOM1=/dev/null\n");
+    }
+    QProcess run;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("XDG_CONFIG_HOME"), work.filePath(QStringLiteral("config")));
+    env.insert(QStringLiteral("QT_PLUGIN_PATH"), QStringLiteral(TRENDPROBE_PLUGIN_DIR));
+    env.insert(QStringLiteral("QT_QPA_GENERIC_PLUGINS"), QStringLiteral("trendprobe"));
+    env.insert(QStringLiteral("TRENDPROBE_OUT"), work.filePath(QStringLiteral("probe.out")));
+    run.setProcessEnvironment(env);
+    run.start(program, {});
+    QVERIFY2(run.waitForFinished(60000), "the program did not close");
+    QCOMPARE(run.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(run.exitCode(), 0);
+
+    QFile out(work.filePath(QStringLiteral("probe.out")));
+    QVERIFY2(out.open(QIODevice::ReadOnly), qPrintable("no report from the probe: " + run.readAllStandardError()));
+    QMap<QString, QString> report;
+    for (const QString& line : QString::fromUtf8(out.readAll()).split(u'\n', Qt::SkipEmptyParts))
+        report.insert(line.section(u'=', 0, 0), line.section(u'=', 1));
+    QCOMPARE(report.value(QStringLiteral("window")), window);
+    QCOMPARE(report.value(QStringLiteral("message")), message);
+    if (copied) {
+        QCOMPARE(report.value(QStringLiteral("module")), QStringLiteral("none"));
+        const QString lookedAt = QDir::cleanPath(work.path() + QStringLiteral("/bin/" METERHOST_MODULE_DIR "/libmeterhost-trend.so"));
+        QVERIFY2(report.value(QStringLiteral("detail")).contains(lookedAt), qPrintable(report.value(QStringLiteral("detail"))));
+    } else {
+        const QString built = QFileInfo(QStringLiteral(METERHOST_MODULE_BUILD_DIR "/libmeterhost-trend.so")).canonicalFilePath();
+        QCOMPARE(report.value(QStringLiteral("module")), built);
+    }
 }
 
 int main(int argc, char** argv)
