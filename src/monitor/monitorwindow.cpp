@@ -7,6 +7,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QPainter>
+#include <QPaintEngine>
 #include <QPaintEvent>
 #include <QDir>
 #include <QEvent>
@@ -26,6 +27,8 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <array>
+#include <cmath>
 #include <memory>
 #include <unordered_map>
 
@@ -59,9 +62,23 @@ public:
         // The focus frame goes over the text, as the style draws it.
         const bool focus = opt.state & QStyle::State_HasFocus;
         opt.state &= ~QStyle::State_HasFocus;
-        style->drawControl(QStyle::CE_ItemViewItem, &opt, painter, widget);
+        Laid* laid = nullptr;
+        QPointF at;
+        QColor colour;
         if (!text.isEmpty())
-            drawText(painter, text, opt, style);
+            laid = &place(text, opt, style, at, colour);
+        // A picture is of the whole cell, background and all.
+        if (!(laid && ++laid->uses > 1 && drawPicture(painter, *laid, at, colour, opt))) {
+            style->drawControl(QStyle::CE_ItemViewItem, &opt, painter, widget);
+            if (laid) {
+                painter->save();
+                painter->setClipRect(opt.rect);
+                painter->setPen(colour);
+                painter->setFont(opt.font);
+                painter->drawStaticText(at, laid->layout);
+                painter->restore();
+            }
+        }
         if (focus) {
             opt.state |= QStyle::State_HasFocus;
             QStyleOptionFocusRect frame;
@@ -76,46 +93,129 @@ public:
     }
 
 private:
-    void drawText(QPainter* painter, const QString& text, const QStyleOptionViewItem& opt, const QStyle* style) const
+    struct Laid;
+
+    // Where and in which colour the text goes, as the style does it: its
+    // text rectangle, less the focus frame's margin, the text's colour for
+    // the row's state, aligned and cut at the right.
+    Laid& place(const QString& text, const QStyleOptionViewItem& opt, const QStyle* style, QPointF& at,
+                QColor& colour) const
     {
         const QWidget* widget = opt.widget;
-        // As the style does it: its text rectangle, less the focus frame's
-        // margin, the text's colour for the row's state, aligned and cut
-        // at the right.
         const int margin = style->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, widget) + 1;
         const QRect rect = style->subElementRect(QStyle::SE_ItemViewItemText, &opt, widget).adjusted(margin, 0, -margin, 0);
         QPalette::ColorGroup group = opt.state & QStyle::State_Enabled ? QPalette::Normal : QPalette::Disabled;
         if (group == QPalette::Normal && !(opt.state & QStyle::State_Active))
             group = QPalette::Inactive;
-        const QColor colour =
-            opt.palette.color(group, opt.state & QStyle::State_Selected ? QPalette::HighlightedText : QPalette::Text);
-        const Laid& laid = laidOut(text, opt, rect);
-        painter->save();
-        painter->setClipRect(opt.rect);
-        painter->setPen(colour);
-        painter->setFont(opt.font);
-        painter->drawStaticText(QPointF(rect.topLeft()) + laid.offset, laid.layout);
-        painter->restore();
+        colour = opt.palette.color(group, opt.state & QStyle::State_Selected ? QPalette::HighlightedText : QPalette::Text);
+        Laid& laid = laidOut(text, opt, rect);
+        at = QPointF(rect.topLeft()) + laid.offset;
+        return laid;
     }
+
+    // The cell as drawing the text on its background gives it, to copy.
+    struct Picture {
+        QImage image;
+        QRgb colour = 0;
+        QRgb background = 0;
+        QPoint textAt; // in the cell
+    };
 
     struct Laid {
         QStaticText layout;
         QPointF offset; // of the text's top left from the rectangle's
+        int uses = 0;
+        // Two: a device ID stands on a sent line's tint and on a received
+        // line's white, one after the other.
+        std::array<Picture, 2> pictures;
+        std::size_t lastMade = 0;
     };
 
-    const Laid& laidOut(const QString& text, const QStyleOptionViewItem& opt, const QRect& rect) const
+    // A text that comes again (the same request and the same kind of answer
+    // at every read) is copied from a picture of its cell rather than drawn
+    // glyph by glyph on the style's background, where the copy has the very
+    // pixels drawing gives: a cell of one opaque colour with nothing but its
+    // text, neither selected nor under the mouse, painted at whole pixels on
+    // a raster device at one pixel a point.
+    bool drawPicture(QPainter* painter, Laid& laid, QPointF at, const QColor& colour,
+                     const QStyleOptionViewItem& opt) const
+    {
+        if ((opt.state & (QStyle::State_Selected | QStyle::State_MouseOver)) || !(opt.state & QStyle::State_Enabled)
+            || (opt.features & (QStyleOptionViewItem::HasDecoration | QStyleOptionViewItem::HasCheckIndicator)))
+            return false;
+        const QTransform& transform = painter->deviceTransform();
+        if (transform.type() > QTransform::TxTranslate || transform.dx() != std::floor(transform.dx())
+            || transform.dy() != std::floor(transform.dy()))
+            return false;
+        QPaintDevice* device = painter->device();
+        if (!painter->paintEngine() || painter->paintEngine()->type() != QPaintEngine::Raster || !device
+            || device->devicePixelRatio() != 1.0)
+            return false;
+        QImage::Format format = QImage::Format_ARGB32_Premultiplied;
+        if (device->devType() == QInternal::Image) {
+            format = static_cast<QImage*>(device)->format();
+            if (format != QImage::Format_RGB32 && format != QImage::Format_ARGB32_Premultiplied)
+                return false;
+        }
+        QColor background;
+        if (opt.backgroundBrush.style() == Qt::SolidPattern) {
+            background = opt.backgroundBrush.color();
+        } else if (opt.backgroundBrush.style() == Qt::NoBrush) {
+            // The viewport's own fill, whether the window is active or not.
+            background = opt.palette.color(QPalette::Active, QPalette::Base);
+            if (opt.palette.color(QPalette::Inactive, QPalette::Base) != background)
+                return false;
+        } else {
+            return false;
+        }
+        if (background.alpha() != 255)
+            return false;
+        const QPoint textAt = (at - QPointF(opt.rect.topLeft())).toPoint();
+        if (QPointF(textAt) != at - QPointF(opt.rect.topLeft()))
+            return false;
+        const auto fits = [&](const Picture& p) {
+            return p.image.size() == opt.rect.size() && p.image.format() == format && p.colour == colour.rgba()
+                   && p.background == background.rgba() && p.textAt == textAt;
+        };
+        const auto found = std::find_if(laid.pictures.begin(), laid.pictures.end(), fits);
+        if (found == laid.pictures.end()) {
+            laid.lastMade = (laid.lastMade + 1) % laid.pictures.size();
+            if (laid.pictures[laid.lastMade].image.isNull() && ++pictures_ > MaxPictures) {
+                for (auto& [key, kept] : laid_)
+                    kept.pictures = {};
+                pictures_ = 1;
+            }
+        }
+        Picture& picture = found != laid.pictures.end() ? *found : laid.pictures[laid.lastMade];
+        if (found == laid.pictures.end()) {
+            picture.image = QImage(opt.rect.size(), format);
+            picture.image.fill(background);
+            QPainter onPicture(&picture.image);
+            onPicture.setPen(colour);
+            onPicture.setFont(opt.font);
+            onPicture.drawStaticText(textAt, laid.layout);
+            onPicture.end();
+            picture.colour = colour.rgba();
+            picture.background = background.rgba();
+            picture.textAt = textAt;
+        }
+        painter->save();
+        painter->setCompositionMode(QPainter::CompositionMode_Source);
+        painter->drawImage(opt.rect.topLeft(), picture.image);
+        painter->restore();
+        return true;
+    }
+
+    Laid& laidOut(const QString& text, const QStyleOptionViewItem& opt, const QRect& rect) const
     {
         // A column has one font and one alignment in this view.
-        const QString key = QStringLiteral("%1 %2 %3 %4 ")
-                                .arg(opt.index.column())
-                                .arg(rect.width())
-                                .arg(rect.height())
-                                .arg(int(opt.displayAlignment))
-                            + text;
+        const LaidKey key{opt.index.column(), rect.width(), rect.height(), int(opt.displayAlignment), text};
         if (const auto found = laid_.find(key); found != laid_.end())
             return found->second;
-        if (laid_.size() >= MaxLaid)
+        if (laid_.size() >= MaxLaid) {
             laid_.clear();
+            pictures_ = 0;
+        }
         const QFontMetricsF metrics(opt.font);
         const QString shown = metrics.horizontalAdvance(text) > rect.width()
                                   ? metrics.elidedText(text, opt.textElideMode, rect.width())
@@ -133,8 +233,26 @@ private:
         return laid_.emplace(key, Laid{std::move(layout), QPointF(0, placed.top())}).first->second;
     }
 
+    struct LaidKey {
+        int column;
+        int width;
+        int height;
+        int alignment;
+        QString text;
+        bool operator==(const LaidKey&) const = default;
+    };
+    struct LaidKeyHash {
+        std::size_t operator()(const LaidKey& k) const
+        {
+            return qHashMulti(0, k.column, k.width, k.height, k.alignment, k.text);
+        }
+    };
+
     static constexpr std::size_t MaxLaid = 2000;
-    mutable std::unordered_map<QString, Laid> laid_;
+    // Pictures are a cell's size (tens of kilobytes): only a few are kept.
+    static constexpr int MaxPictures = 32;
+    mutable std::unordered_map<LaidKey, Laid, LaidKeyHash> laid_;
+    mutable int pictures_ = 0;
 };
 
 // New lines at the end repaint only where they show: the table view lays
@@ -143,6 +261,14 @@ private:
 class AppendingView final : public QTableView {
 public:
     using QTableView::QTableView;
+
+    // As scrollToBottom(), which lays out the scroll bars a second time
+    // after the layout it runs has done so.
+    void followNewest()
+    {
+        executeDelayedItemsLayout();
+        verticalScrollBar()->setValue(verticalScrollBar()->maximum());
+    }
 
     void doItemsLayout() override
     {
@@ -421,7 +547,7 @@ void MonitorWindow::refresh()
     const bool following = bar->value() >= bar->maximum();
     model_->sync();
     if (following)
-        view->scrollToBottom();
+        static_cast<AppendingView*>(view)->followNewest();
 }
 
 void MonitorWindow::setPauseCaption()

@@ -200,10 +200,20 @@ void TestMonitorPaint::cellsLookAsTheStyleDrawsThem()
         view->selectRow(selected);
     QTest::qWait(20);
     const QImage kept = view->viewport()->grab().toImage();
+    // And as the window shows it, painted into its own buffer: the texts that
+    // come again (the request's, the answer's meaning) are copied there.
+    view->viewport()->repaint();
+    const QPoint place = view->viewport()->mapTo(window_.get(), QPoint());
+    const QImage shown = window_->screen()
+                             ->grabWindow(window_->winId(), place.x(), place.y(), view->viewport()->width(),
+                                          view->viewport()->height())
+                             .toImage();
     view->setItemDelegate(new QStyledItemDelegate(view));
     const QImage styled = view->viewport()->grab().toImage();
     QCOMPARE(kept.size(), styled.size());
     QCOMPARE(differingPixels(kept, styled), 0);
+    QCOMPARE(shown.size(), styled.size());
+    QCOMPARE(differingPixels(shown.convertToFormat(styled.format()), styled), 0);
 }
 
 void TestMonitorPaint::scrollBarRepaintsOnlyWhereItChanges_data()
