@@ -53,6 +53,8 @@ private slots:
     void wakesOnlyForTraffic();
     void newLinesRepaintOnlyWhereTheyShow_data();
     void newLinesRepaintOnlyWhereTheyShow();
+    void readsWithinALookShowInOneRepaint_data();
+    void readsWithinALookShowInOneRepaint();
     void cellsLookAsTheStyleDrawsThem_data();
     void cellsLookAsTheStyleDrawsThem();
     void scrollBarRepaintsOnlyWhereItChanges_data();
@@ -147,6 +149,65 @@ void TestMonitorPaint::newLinesRepaintOnlyWhereTheyShow()
     for (const QRegion& region : paints_.regions)
         QVERIFY2(region.boundingRect().height() <= 2 * rowHeight,
                  qPrintable(QStringLiteral("%1 px of %2 repainted").arg(region.boundingRect().height()).arg(viewHeight)));
+}
+
+// At one read a second the answer comes about 100 ms after its request: the
+// window takes both in at one look, so the view scrolls and repaints once a
+// read, not once a line; and lines that came together still show in order.
+void TestMonitorPaint::readsWithinALookShowInOneRepaint_data()
+{
+    QTest::addColumn<int>("reads");
+    QTest::addColumn<int>("linesBefore");
+    QTest::addColumn<int>("answerAfterMs"); // from the request to the answer's last byte
+    QTest::newRow("one read at 9600 baud, few lines") << 1 << 3 << 100;
+    QTest::newRow("one read at 9600 baud, following a long capture") << 1 << 300 << 100;
+    QTest::newRow("three fast reads, following a long capture") << 3 << 300 << 20;
+}
+
+void TestMonitorPaint::readsWithinALookShowInOneRepaint()
+{
+    QFETCH(int, reads);
+    QFETCH(int, linesBefore);
+    QFETCH(int, answerAfterMs);
+    QTableView* view = window_->view;
+    send(linesBefore);
+    window_->refresh();
+    view->scrollToBottom();
+    QTRY_VERIFY(!window_->refreshPending());
+    QTest::qWait(50);
+    paints_.regions.clear();
+
+    // A read answer as the meter sends it, the table the window rendered from it.
+    std::vector<std::uint8_t> answer(89);
+    answer[0] = 0x01;
+    answer[1] = 0x03;
+    answer[2] = 84;
+    for (int r = 0; r < reads; ++r) {
+        capture_->sent(Request, sizeof Request, lineTimeNowUs());
+        window_->captureChanged();
+        QTest::qWait(answerAfterMs);
+        answer[10] = std::uint8_t(r);
+        for (const std::uint8_t b : answer) {
+            capture_->received(b, lineTimeNowUs());
+            window_->captureChanged();
+        }
+        capture_->rendered(answer.data(), answer.size());
+        window_->captureChanged();
+    }
+    QTRY_COMPARE(window_->model()->rowCount(), linesBefore + 2 * reads);
+    QTest::qWait(50);
+    QCOMPARE(paints_.regions.size(), 1);
+    for (int r = 0; r < reads; ++r) {
+        const TrafficFrame& request = *window_->model()->frameAt(linesBefore + 2 * r);
+        const TrafficFrame& reply = *window_->model()->frameAt(linesBefore + 2 * r + 1);
+        QCOMPARE(request.direction, FrameDirection::Sent);
+        QCOMPARE(reply.direction, FrameDirection::Received);
+        QVERIFY(reply.rendered);
+        QCOMPARE(int(reply.bytes.at(10)), r);
+    }
+    // The newest line is in view, whole.
+    const QRect newest = view->visualRect(window_->model()->index(linesBefore + 2 * reads - 1, 0));
+    QVERIFY(view->viewport()->rect().contains(newest));
 }
 
 // The window's cells against Qt's own delegate on the same lines: the same
