@@ -3,9 +3,11 @@
 // publishing is on; and a program without the file that says so and goes on.
 // This suite links none of the MQTT code: it is built into a folder of its
 // own (bin/), and the module's folder beside it is laid out as installed
-// (../LIBDIR/meterhost), where each test puts or takes the built module.
+// (../LIBDIR/meterhost), where each test puts or takes the built module. The
+// built program itself is run too, with a probe that clicks its button.
 
 #include "faultrig.h"
+#include "proberun.h"
 #include "testbroker.h"
 #include "windowrig.h"
 
@@ -109,6 +111,8 @@ private slots:
     void missingModuleIsSaidAndTheWindowGoesOn();
     void loadedOnTheFirstClickOnly();
     void publishesFromTheStartWhenOn();
+    void realProgramOpensItsMqttDialog_data();
+    void realProgramOpensItsMqttDialog();
 };
 
 void TestMqttModule::programNeedsNoMqttLibraries_data()
@@ -222,6 +226,37 @@ void TestMqttModule::publishesFromTheStartWhenOn()
     const QJsonObject state = QJsonDocument::fromJson(sub.on(topic).constFirst().payload).object();
     QCOMPARE(state.value(QStringLiteral("voltage_v")).toDouble(), 12.48);
     QVERIFY(!shownDialog());
+}
+
+void TestMqttModule::realProgramOpensItsMqttDialog_data()
+{
+    QTest::addColumn<bool>("copied");
+    QTest::addColumn<QString>("window");
+    QTest::addColumn<QString>("button");
+    QTest::newRow("as built, the module in its folder") << false << "MqttDialog" << "MQTT…";
+    QTest::newRow("copied alone into another folder") << true << "none" << "MQTT 不可用";
+}
+
+void TestMqttModule::realProgramOpensItsMqttDialog()
+{
+    QFETCH(bool, copied);
+    QFETCH(QString, window);
+    QFETCH(QString, button);
+    ProbeRun run(QStringLiteral(METERHOST_PATH), copied,
+                 {QStringLiteral("mqttButton"), QStringLiteral("mqttDialog"), QStringLiteral(MQTT_MODULE_FILE)});
+    QVERIFY2(run.failure.isEmpty(), qPrintable(run.failure));
+    QCOMPARE(run.report.value(QStringLiteral("window")), window);
+    QCOMPARE(run.report.value(QStringLiteral("button")), button);
+    if (copied) {
+        QCOMPARE(run.report.value(QStringLiteral("module")), QStringLiteral("none"));
+        // Where an installed program would have it: ../LIBDIR/meterhost from its bin/.
+        const QString lookedAt =
+            QDir::cleanPath(run.work.path() + QStringLiteral("/bin/../" METERHOST_LIBDIR "/meterhost/" MQTT_MODULE_FILE));
+        QVERIFY2(run.report.value(QStringLiteral("description")).contains(lookedAt),
+                 qPrintable(run.report.value(QStringLiteral("description"))));
+    } else {
+        QCOMPARE(run.report.value(QStringLiteral("module")), QFileInfo(QStringLiteral(MQTT_MODULE_PATH)).canonicalFilePath());
+    }
 }
 
 int main(int argc, char** argv)

@@ -5,6 +5,7 @@
 // The real program is run too, with a probe plugin that clicks its button.
 
 #include "consoletest.h"
+#include "proberun.h"
 
 #include "console/featuremodule.h"
 #include "trend/trendcontrols.h"
@@ -213,37 +214,11 @@ void TestTrendModule::realProgramOpensItsTrendWindow()
     QFETCH(bool, copied);
     QFETCH(QString, window);
     QFETCH(QString, message);
-    QTemporaryDir work;
-    QVERIFY(work.isValid());
-    QString program = QStringLiteral(METERHOST_PROGRAM);
-    if (copied) {
-        QVERIFY(QDir(work.path()).mkdir(QStringLiteral("bin")));
-        program = work.filePath(QStringLiteral("bin/meterhost"));
-        QVERIFY(QFile::copy(QStringLiteral(METERHOST_PROGRAM), program));
-    }
-    QVERIFY(QDir(work.path()).mkdir(QStringLiteral("config")));
-    {
-        QFile conf(work.filePath(QStringLiteral("config/QRVL_PM4.conf")));
-        QVERIFY(conf.open(QIODevice::WriteOnly));
-        conf.write("[ports]\nCOM1=/dev/null\n");
-    }
-    QProcess run;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("XDG_CONFIG_HOME"), work.filePath(QStringLiteral("config")));
-    env.insert(QStringLiteral("QT_PLUGIN_PATH"), QStringLiteral(TRENDPROBE_PLUGIN_DIR));
-    env.insert(QStringLiteral("QT_QPA_GENERIC_PLUGINS"), QStringLiteral("trendprobe"));
-    env.insert(QStringLiteral("TRENDPROBE_OUT"), work.filePath(QStringLiteral("probe.out")));
-    run.setProcessEnvironment(env);
-    run.start(program, {});
-    QVERIFY2(run.waitForFinished(60000), "the program did not close");
-    QCOMPARE(run.exitStatus(), QProcess::NormalExit);
-    QCOMPARE(run.exitCode(), 0);
-
-    QFile out(work.filePath(QStringLiteral("probe.out")));
-    QVERIFY2(out.open(QIODevice::ReadOnly), qPrintable("no report from the probe: " + run.readAllStandardError()));
-    QMap<QString, QString> report;
-    for (const QString& line : QString::fromUtf8(out.readAll()).split(u'\n', Qt::SkipEmptyParts))
-        report.insert(line.section(u'=', 0, 0), line.section(u'=', 1));
+    ProbeRun run(QStringLiteral(METERHOST_PROGRAM), copied,
+                 {QStringLiteral("趋势图"), QStringLiteral("trendWindow"), QStringLiteral("libmeterhost-trend")});
+    QVERIFY2(run.failure.isEmpty(), qPrintable(run.failure));
+    const QMap<QString, QString>& report = run.report;
+    const QTemporaryDir& work = run.work;
     QCOMPARE(report.value(QStringLiteral("window")), window);
     QCOMPARE(report.value(QStringLiteral("message")), message);
     if (copied) {

@@ -1,10 +1,13 @@
-// Loaded into the real program by tst_trendmodule (QT_QPA_GENERIC_PLUGINS=trendprobe):
-// once the main window has been painted it clicks "趋势图", writes to the file
-// named by TRENDPROBE_OUT what came of it, and closes the program's windows.
-//   window=<class of the trend window or none>
+// Loaded into the real program by the module suites (QT_QPA_GENERIC_PLUGINS=buttonprobe):
+// once the main window has been painted it clicks the tool-strip button named
+// BUTTONPROBE_BUTTON, writes to the file named by BUTTONPROBE_OUT what came of
+// it, and closes the program's windows.
+//   window=<class of the window named BUTTONPROBE_WINDOW, shown, or none>
 //   message=<the message box's text or none>
 //   detail=<its informative text>
-//   module=<the trend module's file mapped into the program, or none>
+//   module=<the mapped file whose name has BUTTONPROBE_MODULE in it, or none>
+//   button=<the button's text after the click>
+//   description=<its accessible description after the click>
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -17,13 +20,19 @@
 
 namespace {
 
+QString setting(const char* name)
+{
+    return QString::fromLocal8Bit(qgetenv(name));
+}
+
 QString mappedModule()
 {
     QFile maps(QStringLiteral("/proc/self/maps"));
     if (!maps.open(QIODevice::ReadOnly))
         return QStringLiteral("unreadable");
+    const QByteArray wanted = qgetenv("BUTTONPROBE_MODULE");
     for (const QByteArray& line : maps.readAll().split('\n'))
-        if (line.contains("libmeterhost-trend"))
+        if (!wanted.isEmpty() && line.contains(wanted))
             return QString::fromUtf8(line.mid(line.indexOf('/')));
     return QStringLiteral("none");
 }
@@ -58,50 +67,56 @@ protected:
 private:
     void click()
     {
-        if (auto* button = window_->findChild<QAbstractButton*>(QStringLiteral("趋势图")))
-            button->click();
+        button_ = window_->findChild<QAbstractButton*>(setting("BUTTONPROBE_BUTTON"));
+        if (button_)
+            button_->click();
         // The window or the message shows from the click's own handling.
         QTimer::singleShot(200, this, &Probe::report);
     }
 
     void report()
     {
-        QWidget* trend = nullptr;
+        QWidget* shown = nullptr;
         QMessageBox* box = nullptr;
         for (QWidget* top : QApplication::topLevelWidgets()) {
-            if (top->isVisible() && top->objectName() == QLatin1String("trendWindow"))
-                trend = top;
+            if (top->isVisible() && top->objectName() == setting("BUTTONPROBE_WINDOW"))
+                shown = top;
             if (auto* b = qobject_cast<QMessageBox*>(top); b && b->isVisible())
                 box = b;
         }
-        QFile out(QString::fromLocal8Bit(qgetenv("TRENDPROBE_OUT")));
+        QFile out(setting("BUTTONPROBE_OUT"));
         if (out.open(QIODevice::WriteOnly)) {
-            const QString text = QStringLiteral("window=%1\nmessage=%2\ndetail=%3\nmodule=%4\n")
-                                     .arg(trend ? QString::fromLatin1(trend->metaObject()->className()) : QStringLiteral("none"),
+            const QString text = QStringLiteral("window=%1\nmessage=%2\ndetail=%3\nmodule=%4\nbutton=%5\ndescription=%6\n")
+                                     .arg(shown ? QString::fromLatin1(shown->metaObject()->className()) : QStringLiteral("none"),
                                           box ? box->text() : QStringLiteral("none"),
-                                          box ? box->informativeText() : QString(), mappedModule());
+                                          box ? box->informativeText() : QString(), mappedModule(),
+                                          button_ ? button_->text() : QStringLiteral("none"),
+                                          button_ ? button_->accessibleDescription() : QString());
             out.write(text.toUtf8());
         }
         if (box)
             box->close();
+        if (shown)
+            shown->close();
         window_->close();
     }
 
     QTimer find_;
     QPointer<QWidget> window_;
+    QPointer<QAbstractButton> button_;
     bool clicked_ = false;
 };
 
 } // namespace
 
-class TrendProbePlugin : public QGenericPlugin {
+class ButtonProbePlugin : public QGenericPlugin {
     Q_OBJECT
-    Q_PLUGIN_METADATA(IID QGenericPluginFactoryInterface_iid FILE "trendprobe.json")
+    Q_PLUGIN_METADATA(IID QGenericPluginFactoryInterface_iid FILE "buttonprobe.json")
 public:
     QObject* create(const QString& key, const QString&) override
     {
-        return key.compare(QLatin1String("trendprobe"), Qt::CaseInsensitive) == 0 ? new Probe : nullptr;
+        return key.compare(QLatin1String("buttonprobe"), Qt::CaseInsensitive) == 0 ? new Probe : nullptr;
     }
 };
 
-#include "trendprobe.moc"
+#include "buttonprobe.moc"
