@@ -215,6 +215,9 @@ void TestMqttModule::publishesFromTheStartWhenOn()
     QVERIFY(broker.start());
     Subscriber sub(broker, QStringLiteral("mod/#"));
     QVERIFY(sub.ready(broker));
+    // Above 10 V is an alarm: the window's alarms go out through the module too.
+    QSettings(QSettings::NativeFormat, QSettings::UserScope, QStringLiteral("QRVL_PM4"))
+        .setValue(QStringLiteral("alarms/1/voltageHigh"), QStringLiteral("10"));
     Opened opened;
     QVERIFY(opened.open(true, true, broker.port()));
     MainWindow* w = opened.window();
@@ -225,7 +228,13 @@ void TestMqttModule::publishesFromTheStartWhenOn()
     QVERIFY(sub.waitFor(topic, 1));
     const QJsonObject state = QJsonDocument::fromJson(sub.on(topic).constFirst().payload).object();
     QCOMPARE(state.value(QStringLiteral("voltage_v")).toDouble(), 12.48);
+    const QByteArray events("mod/20210928-3-01234/event");
+    QVERIFY(sub.waitFor(events, 1));
+    const QJsonObject event = QJsonDocument::fromJson(sub.on(events).constFirst().payload).object();
+    QCOMPARE(event.value(QStringLiteral("type")).toString(), QStringLiteral("alarm"));
+    QCOMPARE(event.value(QStringLiteral("state")).toString(), QStringLiteral("raised"));
     QVERIFY(!shownDialog());
+    QSettings(QSettings::NativeFormat, QSettings::UserScope, QStringLiteral("QRVL_PM4")).remove(QStringLiteral("alarms"));
 }
 
 void TestMqttModule::realProgramOpensItsMqttDialog_data()
