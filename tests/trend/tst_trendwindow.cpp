@@ -57,6 +57,15 @@ std::int64_t labelTime(const QString& label)
 // The round times of "1分钟" at 08:00:02.
 const QStringList MinuteLabelsAt0802{"07:59:10", "07:59:20", "07:59:30", "07:59:40", "07:59:50", "08:00:00"};
 
+// Rows of the spans whose steps the clock tests walk through: "1分钟" and "10分钟".
+void addSpanRows()
+{
+    QTest::addColumn<int>("span");
+    QTest::addColumn<int>("spanSeconds");
+    QTest::newRow("1分钟") << int(TrendSpan::OneMinute) << 60;
+    QTest::newRow("10分钟") << int(TrendSpan::TenMinutes) << 600;
+}
+
 // Voltage, current, power, temperature.
 const std::array<int, TrendChannelCount> TableDecimals{2, 3, 1, 1};
 
@@ -906,10 +915,7 @@ void TestTrendWindow::wakesOnlyWhenTheViewCanChange()
 // the round times it was drawn with.
 void TestTrendWindow::emptyViewStandsStillAsTheClockGoes_data()
 {
-    QTest::addColumn<int>("span");
-    QTest::addColumn<int>("spanSeconds");
-    QTest::newRow("1分钟") << int(TrendSpan::OneMinute) << 60;
-    QTest::newRow("10分钟") << int(TrendSpan::TenMinutes) << 600;
+    addSpanRows();
 }
 
 void TestTrendWindow::emptyViewStandsStillAsTheClockGoes()
@@ -1023,10 +1029,7 @@ void TestTrendWindow::emptyViewWaitsForNews()
 // in which it has left at the left is the last, and the clock's wakes stop.
 void TestTrendWindow::clockStopsWhenTheLastReadingLeaves_data()
 {
-    QTest::addColumn<int>("span");
-    QTest::addColumn<int>("spanSeconds");
-    QTest::newRow("1分钟") << int(TrendSpan::OneMinute) << 60;
-    QTest::newRow("10分钟") << int(TrendSpan::TenMinutes) << 600;
+    addSpanRows();
 }
 
 void TestTrendWindow::clockStopsWhenTheLastReadingLeaves()
