@@ -1,4 +1,4 @@
-# Feature modules (src/console/featuremodule.h): shared modules the program loads on first use,
+# Feature modules (src/modules/featuremodule.h): shared modules the program loads on first use,
 # from one folder fixed relative to its executable. The same relative folder is used in the
 # build tree, so the built program finds its modules as the installed one does.
 include(GNUInstallDirs)

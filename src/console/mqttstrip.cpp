@@ -1,6 +1,6 @@
 #include "console/mqttstrip.h"
 
-#include "console/featuremodule.h"
+#include "modules/featuremodule.h"
 #include "publishui/mqttbutton.h"
 #include "publishui/mqttmodule.h"
 

@@ -1,6 +1,6 @@
 #include "trend/trendcontrols.h"
 
-#include "console/featuremodule.h"
+#include "modules/featuremodule.h"
 #include "link/linetime.h"
 #include "record/readingnumbers.h"
 #include "trend/trendreading.h"

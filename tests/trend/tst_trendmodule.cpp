@@ -7,7 +7,7 @@
 #include "consoletest.h"
 #include "proberun.h"
 
-#include "console/featuremodule.h"
+#include "modules/featuremodule.h"
 #include "trend/trendcontrols.h"
 
 #include <QDir>

@@ -1,4 +1,4 @@
-#include "console/featuremodule.h"
+#include "modules/featuremodule.h"
 
 #include <QCoreApplication>
 #include <QDir>
