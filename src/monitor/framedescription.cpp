@@ -98,6 +98,9 @@ QString FrameDescription::device(const TrafficFrame& frame, const DecodedFrame& 
     int device = decoded.device;
     if (frame.event == TrafficFrame::Event::NoAnswer)
         device = frame.request ? frame.request->decode().device : -1;
+    // Noise and the tail of a cut answer begin with no address.
+    else if (decoded.kind == FrameKind::StrayBytes || decoded.kind == FrameKind::IncompleteRest)
+        device = -1;
     return device >= 0 ? QString::number(device) : QString();
 }
 

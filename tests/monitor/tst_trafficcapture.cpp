@@ -492,7 +492,7 @@ void TestTrafficCapture::modbusTcpStaleAndGarbled()
 
 // The device column: the device a request asks, an answer comes from, an
 // answer did not come from; none for the text commands, which every meter
-// on the line hears.
+// on the line hears, nor for bytes that are no frame.
 void TestTrafficCapture::deviceOfEachLine_data()
 {
     QTest::addColumn<QByteArray>("sent");
@@ -505,6 +505,10 @@ void TestTrafficCapture::deviceOfEachLine_data()
     QTest::newRow("read of device 1, exception") << QByteArray("01 03 00 00 00 2A C4 15") << QByteArray("01 83 02 C0 F1")
                                                  << QStringList{"1", "1"};
     QTest::newRow("text command") << QByteArray("51 56 4D 53") << QByteArray() << QStringList{"", ""};
+    // Noise before the answer comes from no device, whatever its first byte.
+    QTest::newRow("stray bytes, then the exception") << QByteArray("01 03 00 00 00 2A C4 15")
+                                                     << QByteArray("8D 12 B5 01 83 02 C0 F1")
+                                                     << QStringList{"1", "", "1"};
 }
 
 void TestTrafficCapture::deviceOfEachLine()
