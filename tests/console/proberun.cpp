@@ -48,3 +48,24 @@ ProbeRun::ProbeRun(const QString& builtProgram, bool alone, const Click& click)
     for (const QString& line : QString::fromUtf8(out.readAll()).split(u'\n', Qt::SkipEmptyParts))
         report.insert(line.section(u'=', 0, 0), line.section(u'=', 1));
 }
+
+QStringList neededLibraries(const QString& file)
+{
+    QProcess readelf;
+    readelf.start(QStringLiteral("readelf"), {QStringLiteral("-d"), file});
+    if (!readelf.waitForFinished(30000) || readelf.exitCode() != 0)
+        return {};
+    QStringList needed;
+    for (const QByteArray& line : readelf.readAllStandardOutput().split('\n'))
+        if (line.contains("(NEEDED)"))
+            needed << QString::fromUtf8(line.mid(line.indexOf('[') + 1).chopped(1));
+    return needed;
+}
+
+bool needsLibrary(const QStringList& needed, const QString& library)
+{
+    for (const QString& l : needed)
+        if (l.startsWith(library))
+            return true;
+    return false;
+}

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QMap>
+#include <QStringList>
 #include <QString>
 #include <QTemporaryDir>
 
@@ -23,3 +24,8 @@ struct ProbeRun {
     QString failure;
     QMap<QString, QString> report;
 };
+
+// The NEEDED entries of an ELF file (readelf -d); empty when readelf fails.
+QStringList neededLibraries(const QString& file);
+// Whether one of them begins with library ("libQt6Charts", "libmosquitto").
+bool needsLibrary(const QStringList& needed, const QString& library);

@@ -38,6 +38,21 @@ QSize expectedAvailable()
     return QSize(qRound(1920 / scale), qRound(1080 / scale));
 }
 
+// The window wholly on the screen (a tool window may still be moving onto
+// it), none of its controls cut off by its own edge.
+void verifyFits(QWidget* window)
+{
+    const QRect available = window->screen()->availableGeometry();
+    QCOMPARE(available.size(), expectedAvailable());
+    QTRY_VERIFY2(available.contains(window->frameGeometry()),
+                 qPrintable(window->objectName() + QLatin1Char(' ') + describe(window->frameGeometry())
+                            + QStringLiteral(", smallest %1x%2")
+                                  .arg(window->minimumSizeHint().width())
+                                  .arg(window->minimumSizeHint().height())));
+    const QStringList cut = controlsOutside(window);
+    QVERIFY2(cut.isEmpty(), qPrintable(window->objectName() + QLatin1Char('\n') + cut.join(QLatin1Char('\n'))));
+}
+
 } // namespace
 
 void TestScaledScreen::initTestCase()
@@ -56,11 +71,9 @@ void TestScaledScreen::mainWindowFits()
     Console console;
     QVERIFY(console.ready());
     MainWindow* w = console.window.get();
-    const QRect available = w->screen()->availableGeometry();
-    QCOMPARE(available.size(), expectedAvailable());
-    QVERIFY2(available.contains(w->frameGeometry()), qPrintable(describe(w->frameGeometry())));
-    const QStringList cut = controlsOutside(w);
-    QVERIFY2(cut.isEmpty(), qPrintable(cut.join(QLatin1Char('\n'))));
+    verifyFits(w);
+    if (QTest::currentTestFailed())
+        return;
     QVERIFY(w->toolStrip->isVisible());
     QVERIFY(w->statusLine->isVisible());
 }
@@ -97,15 +110,7 @@ void TestScaledScreen::toolWindowFits()
         return window != nullptr;
     }());
     QVERIFY(QTest::qWaitForWindowExposed(window));
-    const QRect available = window->screen()->availableGeometry();
-    QCOMPARE(available.size(), expectedAvailable());
-    QTRY_VERIFY2(available.contains(window->frameGeometry()),
-                 qPrintable(window->objectName() + QLatin1Char(' ') + describe(window->frameGeometry())
-                            + QStringLiteral(", smallest %1x%2")
-                                  .arg(window->minimumSizeHint().width())
-                                  .arg(window->minimumSizeHint().height())));
-    const QStringList cut = controlsOutside(window);
-    QVERIFY2(cut.isEmpty(), qPrintable(cut.join(QLatin1Char('\n'))));
+    verifyFits(window);
     window->close();
 }
 
@@ -129,12 +134,9 @@ void TestScaledScreen::windowsWithAMeterFit()
     QVERIFY(!windows.isEmpty());
     for (QWidget* window : windows) {
         QVERIFY(QTest::qWaitForWindowExposed(window));
-        const QRect available = window->screen()->availableGeometry();
-        QCOMPARE(available.size(), expectedAvailable());
-        QTRY_VERIFY2(available.contains(window->frameGeometry()),
-                     qPrintable(window->objectName() + QLatin1Char(' ') + describe(window->frameGeometry())));
-        const QStringList cut = controlsOutside(window);
-        QVERIFY2(cut.isEmpty(), qPrintable(window->objectName() + QLatin1Char('\n') + cut.join(QLatin1Char('\n'))));
+        verifyFits(window);
+        if (QTest::currentTestFailed())
+            return;
     }
 }
 

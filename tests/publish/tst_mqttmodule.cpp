@@ -136,13 +136,9 @@ void TestMqttModule::programNeedsNoMqttLibraries()
     QFETCH(QString, file);
     QFETCH(QString, library);
     QFETCH(bool, needed);
-    QProcess readelf;
-    readelf.start(QStringLiteral("readelf"), {QStringLiteral("-d"), file});
-    QVERIFY2(readelf.waitForFinished(30000) && readelf.exitCode() == 0, qPrintable(readelf.readAllStandardError()));
-    const QString dynamic = QString::fromLocal8Bit(readelf.readAllStandardOutput());
-    QVERIFY2(dynamic.contains(QLatin1String("(NEEDED)")), qPrintable(dynamic));
-    const QString line = QStringLiteral("Shared library: [%1").arg(library);
-    QCOMPARE(dynamic.contains(line), needed);
+    const QStringList libraries = neededLibraries(file);
+    QVERIFY2(!libraries.isEmpty(), qPrintable("readelf -d " + file + " listed nothing"));
+    QVERIFY2(needsLibrary(libraries, library) == needed, qPrintable(libraries.join(u' ')));
     // Nor through another library: ldd follows what each needs in turn.
     QProcess ldd;
     ldd.start(QStringLiteral("ldd"), {file});

@@ -46,20 +46,6 @@ bool mapsLibrary(const QString& part)
     return false;
 }
 
-// The NEEDED entries of an ELF file, from readelf.
-QStringList neededLibraries(const QString& file)
-{
-    QProcess readelf;
-    readelf.start(QStringLiteral("readelf"), {QStringLiteral("-d"), file});
-    if (!readelf.waitForFinished(30000) || readelf.exitCode() != 0)
-        return {};
-    QStringList needed;
-    for (const QByteArray& line : readelf.readAllStandardOutput().split('\n'))
-        if (line.contains("(NEEDED)"))
-            needed << QString::fromUtf8(line.mid(line.indexOf('[') + 1).chopped(1));
-    return needed;
-}
-
 QPushButton* trendButton(MainWindow* window)
 {
     return window->findChild<QPushButton*>(QStringLiteral("趋势图"));
@@ -144,9 +130,7 @@ void TestTrendModule::chartsOnlyInTheModule()
     QFETCH(bool, needed);
     const QStringList libraries = neededLibraries(file);
     QVERIFY2(!libraries.isEmpty(), qPrintable("readelf -d " + file + " listed nothing"));
-    const bool found = std::any_of(libraries.begin(), libraries.end(),
-                                   [&](const QString& l) { return l.startsWith(library); });
-    QVERIFY2(found == needed, qPrintable(libraries.join(u' ')));
+    QVERIFY2(needsLibrary(libraries, library) == needed, qPrintable(libraries.join(u' ')));
 }
 
 void TestTrendModule::windowComesFromTheModuleBesideTheProgram()
